@@ -1,0 +1,52 @@
+#pragma once
+// How a month page is coloured, hatched and annotated.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/calendar.h"
+#include "core/profilestore.h"
+#include "core/schedule.h"
+#include "core/settings.h"
+
+namespace ondrel::core {
+
+inline constexpr char kSubstituteHolidayText[] = "振替休日";
+
+struct CellDecoration {
+    Color color = 0;     // font colour of dayp<N>
+    std::string hint;    // UTF-8, empty for none
+    bool hatched = false; // dmark<N> drawn with a diagonal cross in fontColor4
+};
+
+struct PageDecoration {
+    std::array<CellDecoration, kCellCount> cells;
+    Color dateColor = 0; // datep and timep
+};
+
+// Column colours: Monday..Friday fontColor1, Sunday fontColor2, Saturday
+// fontColor3, for all 42 labels; datep and timep take fontColor1. Hints and
+// hatches are left as they are.
+void ApplyColumnColors(const FontOptions &font, PageDecoration &page);
+
+// Monday after a holiday-flagged Sunday. Main-window form: a Sunday in the
+// same month is read from schedule; the Sunday before the 1st is read from
+// the store. Year 1's 1 January is never one.
+bool IsSubstituteHoliday(int year, int month, int day, const MonthSchedule &schedule,
+                         ProfileStore &store);
+// Message-window form: every Sunday is read from the store.
+bool IsSubstituteHoliday(int year, int month, int day, ProfileStore &store);
+
+// Hints, hatches and holiday colours over the column colours already in page,
+// for the captions of the displayed month. Returns TodayColor: the colour of
+// cell todayCell afterwards.
+Color DecorateDays(const MonthPage &captions, const DisplayedDate &date,
+                   const MonthSchedule &schedule, ProfileStore &store, const FontOptions &font,
+                   int todayCell, PageDecoration &page);
+
+// Next blink colour of today's label: gray <-> white when todayColor is gray
+// (0x808080), else the 24-bit complement of current.
+Color BlinkColor(Color todayColor, Color current);
+
+} // namespace ondrel::core

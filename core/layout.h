@@ -1,0 +1,52 @@
+#pragma once
+// Placement of every control from the client size, and font fitting.
+// Font heights follow the Windows convention: -n asks for a character height
+// of n pixels, +n for a cell height of n pixels.
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "core/calendar.h"
+
+namespace ondrel::core {
+
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+    int right() const { return left + width; }
+    int bottom() const { return top + height; }
+    bool operator==(const Rect &) const = default;
+};
+
+struct LayoutUnits {
+    int RowUnit = 0, HalfWidth = 0, ButtonWidth = 0, ColumnWidth = 0;
+};
+
+struct PageLayout {
+    LayoutUnits units;
+    Rect datewaku, timewaku, datep, timep;
+    std::array<Rect, 5> datebtn;
+    std::array<Rect, 7> weekp;
+    std::array<Rect, kCellCount> daywaku, dmark, dayp;
+    int dateFontHeight = 0;   // datep and timep, negative unless fitting ran past 0
+    int buttonFontHeight = 0; // positive
+    int weekFontHeight = 0;   // positive
+    int dayFontHeight = 0;    // all dayp
+};
+
+inline constexpr char kDateSample[] = "8888年88月88日";
+inline constexpr char kDaySample[] = "88";
+constexpr int kFitTries = 51;
+
+// Width in pixels of sample drawn in the face in use at the given font height.
+using TextWidthFn = std::function<int(int fontHeight, std::string_view sample)>;
+
+// The fitting loop: from t = start, up to 51 tries of height -t, stopping at
+// the first whose sample width is less than labelWidth, else t - 1. Returns
+// the height of the last try (no lower bound on t).
+int FitFontHeight(int start, int labelWidth, std::string_view sample, const TextWidthFn &width);
+
+// Every control's bounds and the fitted font heights for a client area.
+PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width);
+
+} // namespace ondrel::core

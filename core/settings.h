@@ -1,0 +1,78 @@
+#pragma once
+// The settings sections of the profile file: names, defaults, load and save.
+
+#include <cstdint>
+#include <string>
+
+#include "core/profilestore.h"
+
+namespace ondrel::core {
+
+using Color = uint32_t; // 0x00BBGGRR, red in the low byte
+
+namespace key {
+inline constexpr char kPosSection[] = "Position & Size Seting";
+inline constexpr char kOptSection[] = "Option Seting";
+inline constexpr char kWinPosX[] = "WinPosX";
+inline constexpr char kWinPosY[] = "WinPosY";
+inline constexpr char kWinPosW[] = "WinPosW";
+inline constexpr char kWinPosH[] = "WinPosH";
+inline constexpr char kIniCheckFlag[] = "IniCheckFlag";
+inline constexpr char kMinimized[] = "Minimized";
+inline constexpr char kFontColor1[] = "fontColor1";
+inline constexpr char kFontColor2[] = "fontColor2";
+inline constexpr char kFontColor3[] = "fontColor3";
+inline constexpr char kFontColor4[] = "fontColor4";
+inline constexpr char kFontName[] = "fontName";
+inline constexpr char kFontBold[] = "fontBold";
+inline constexpr char kMessageBeep[] = "MessageBeep";
+inline constexpr char kShowToday[] = "ShowToday";
+} // namespace key
+
+inline constexpr char kDefaultFontName[] = "ＭＳ Ｐゴシック"; // UTF-8
+constexpr int32_t kDefaultWidth = 320;
+constexpr int32_t kDefaultHeight = 240;
+constexpr Color kDefaultColor1 = 65280;   // lime
+constexpr Color kDefaultColor2 = 255;     // red
+constexpr Color kDefaultColor3 = 8388736; // purple
+constexpr Color kDefaultColor4 = 32768;   // green
+
+struct FontOptions {
+    Color fontColor1 = kDefaultColor1; // weekdays, date and time labels
+    Color fontColor2 = kDefaultColor2; // Sundays, holidays, substitute holidays
+    Color fontColor3 = kDefaultColor3; // Saturdays
+    Color fontColor4 = kDefaultColor4; // hatch of marked days
+    std::string fontName = kDefaultFontName; // UTF-8
+    int32_t fontBold = 0;                    // non-zero: bold
+};
+
+struct Settings {
+    int32_t Left = 0, Top = 0, Width = kDefaultWidth, Height = kDefaultHeight;
+    FontOptions font;
+    int32_t MessageBeep = 0; // the stored integers; non-zero means on
+    int32_t ShowToday = 0;
+};
+
+// Decimal text of value: a minus sign for negatives, no leading zeros.
+std::string IntText(int32_t value);
+
+// Writes "IniCheckFlag" = "1" in both sections when the low 16 bits of the
+// stored one in "Position & Size Seting" are zero (missing included).
+void EnsureIniCheckFlag(ProfileStore &store);
+
+// Reads every setting in the stored order; missing keys give the defaults.
+// The face name is converted from code page 932 to UTF-8.
+Settings LoadSettings(ProfileStore &store);
+
+// Writes the placement and the six font keys (not the toggles, not
+// "Minimized", not "IniCheckFlag"). The face name is written in code page 932.
+void SaveSettings(ProfileStore &store, const Settings &settings);
+
+// "Minimized" of "Position & Size Seting", read (default 0) and written.
+int32_t ReadMinimized(ProfileStore &store);
+void WriteMinimized(ProfileStore &store, int32_t isMinimized);
+
+// Writes one toggle ("MessageBeep" or "ShowToday") as "1" or "0".
+void WriteToggle(ProfileStore &store, const char *toggleKey, int32_t on);
+
+} // namespace ondrel::core

@@ -1,0 +1,27 @@
+#pragma once
+// Font faces and heights.
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+namespace ondrel::platform {
+
+// Makes the Windows Japanese faces the profile stores ("ＭＳ Ｐゴシック",
+// "ＭＳ Ｐ明朝", ...) render with the installed metric-compatible faces (IPA P
+// Gothic, IPA P Mincho; Noto Sans CJK JP as fallback), so Japanese text never
+// falls back to a Latin face. Call once after the QApplication exists.
+void InstallFontSubstitutions();
+
+// Applies a Windows Font.Height to font: -n gives a character height (without
+// internal leading) of n pixels, +n a cell height (with internal leading) of
+// n pixels; 0 gives the face's default size.
+void SetFontHeight(QFont &font, int height);
+
+// A font of face with the given Font.Height and weight.
+QFont MakeFont(const QString &face, int height, bool bold = false);
+
+// The installed font faces, sorted.
+QStringList FontFaces();
+
+} // namespace ondrel::platform

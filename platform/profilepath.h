@@ -1,0 +1,21 @@
+#pragma once
+// Where ONDREL.INI lives.
+
+#include <string>
+
+namespace ondrel::platform {
+
+inline constexpr char kProfileFileName[] = "ONDREL.INI";
+
+// The executable's directory (from /proc/self/exe) + "/ONDREL.INI". When that
+// directory can't be written (a system-wide install), the user's
+// configuration directory: $XDG_CONFIG_HOME/ondrel/ONDREL.INI, else
+// ~/.config/ondrel/ONDREL.INI (created when missing).
+std::string ProfilePath();
+
+// The rule above with its inputs given: exeDir writable or not, configHome
+// as $XDG_CONFIG_HOME (empty: unset), home as $HOME.
+std::string ProfilePathFor(const std::string &exeDir, bool exeDirWritable,
+                           const std::string &configHome, const std::string &home);
+
+} // namespace ondrel::platform
