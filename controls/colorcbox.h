@@ -1,0 +1,67 @@
+#pragma once
+// TColorCBox: a drop-down list of the 16 basic colours, each item drawn as a
+// swatch followed by the colour's Japanese or English name.
+
+#include <QComboBox>
+#include <array>
+#include <stdexcept>
+
+#include "core/settings.h"
+
+namespace ondrel {
+
+struct TColEntry {
+    const char *NameJP; // UTF-8
+    const char *NameUS;
+    core::Color ColorValue; // 0x00BBGGRR
+};
+
+extern const std::array<TColEntry, 16> ColorTable;
+
+enum TBmpType { bmRectangle = 0, bmCircle = 1, bmRoundRect = 2, bmTriangle = 3, bmPackman = 4 };
+
+// Raised by SelectedColor when nothing is selected.
+class EGetColorError : public std::runtime_error {
+public:
+    EGetColorError();
+};
+
+class TColorCBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TColorCBox(QWidget *parent = nullptr);
+
+    bool ShowJP() const;
+    bool ShowUS() const;
+    TBmpType BmpType() const;
+    uint8_t BmpWidth() const;
+    uint8_t TopSpace() const;
+    uint8_t LeftSpace() const;
+    int ItemHeight() const;
+
+    // Setters ignore the writes the rules say; an effective write refills the
+    // list (dropping the selection) and repaints.
+    void setShowJP(bool v);
+    void setShowUS(bool v);
+    void setBmpType(TBmpType v);
+    void setBmpWidth(uint8_t v);
+    void setTopSpace(uint8_t v);
+    void setLeftSpace(uint8_t v);
+    void setItemHeight(int v);
+
+    // The post-load step of a box placed on a form: fills the list.
+    void Loaded();
+    void FillItems();
+    // Selects the first item of that colour, else none.
+    void SelectColor(core::Color color);
+    // The selected item's colour; throws EGetColorError when none is selected.
+    core::Color SelectedColor() const;
+
+    // Draws item index into rect of painter, as the list and the closed field show it.
+    void DrawItem(QPainter &painter, int index, const QRect &rect, bool selected) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace ondrel
