@@ -46,7 +46,15 @@ using TextWidthFn = std::function<int(int fontHeight, std::string_view sample)>;
 // the height of the last try (no lower bound on t).
 int FitFontHeight(int start, int labelWidth, std::string_view sample, const TextWidthFn &width);
 
-// Every control's bounds and the fitted font heights for a client area.
+// The bounds of every control before the fonts are fitted: datep, timep and
+// dayp<N> fill their frames' inner areas, font heights are 0. No size comes
+// out negative: a size the arithmetic makes negative (client areas of a few
+// pixels) is 0, and later placements build on that.
+PageLayout PlaceControls(int clientWidth, int clientHeight);
+
+// Every control's bounds and the fitted font heights for a client area:
+// PlaceControls, then the fitting, then datep, timep and dayp<N> made as tall
+// as their fonts and centred in their frames (datep and timep one pixel low).
 PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width);
 
 } // namespace ondrel::core
