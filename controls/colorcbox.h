@@ -47,6 +47,8 @@ public:
     void setBmpWidth(uint8_t v);
     void setTopSpace(uint8_t v);
     void setLeftSpace(uint8_t v);
+    // The item height of the list and the field; values below 1 are ignored.
+    // Keeps the items and the selection.
     void setItemHeight(int v);
 
     // The post-load step of a box placed on a form: fills the list.
@@ -60,8 +62,23 @@ public:
     // Draws item index into rect of painter, as the list and the closed field show it.
     void DrawItem(QPainter &painter, int index, const QRect &rect, bool selected) const;
 
+    // Room for the swatch, the longest name and the frame, items ItemHeight high.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refill();
+
+    bool m_showJP = false;
+    bool m_showUS = true;
+    TBmpType m_bmpType = bmPackman;
+    uint8_t m_bmpWidth = 30;
+    uint8_t m_topSpace = 1;
+    uint8_t m_leftSpace = 2;
+    int m_itemHeight = 30;
 };
 
 } // namespace ondrel
