@@ -5,6 +5,7 @@
 // Beep", "Show Today", a separator and "About Ondrel".
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 class QMenu;
@@ -28,22 +29,39 @@ public:
     explicit WindowMenus(QWidget *mainWindow);
     ~WindowMenus() override;
 
-    // Sets the check mark of command id in both menus.
+    // Sets the check mark of command id in both menus. This is the only way a
+    // mark changes: choosing "Message Beep" or "Show Today" leaves it as it
+    // is. Ids other than the Cmd ids are ignored.
     void CheckMenuItem(unsigned id, bool checked);
     bool isChecked(unsigned id) const;
 
     // The tray icon's tooltip: the application title.
     void setTitle(const QString &title);
 
+    // Each appended item carries its Cmd id as data(); the standard items
+    // are named "restore", "minimize", "maximize" (main menu only), "close".
     QMenu *mainMenu() const;          // the main window's menu
-    QMenu *appMenu() const;           // the tray icon's menu
+    QMenu *appMenu() const;           // the tray icon's menu; built even without a tray
     QSystemTrayIcon *trayIcon() const; // null where the desktop has no tray
 
 signals:
-    // An appended item was chosen from either menu: one of the Cmd ids.
+    // An appended item was chosen from either menu: one of the Cmd ids,
+    // emitted once per choice. The standard commands act on the window
+    // (showNormal, showMinimized, showMaximized, close) and never come here.
     void command(unsigned id);
 
+protected:
+    // Opens the main window's menu on a context-menu request anywhere in the
+    // window, or on the menu key / Shift+F10; follows the window's icon.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void openMainMenu(const QPoint &globalPos);
+    void updateStandardItems(int menuIndex);
+    void updateTrayIcon();
+    void restoreWindow();
+    void bringBack();
+
     struct Impl;
     Impl *d;
 };

@@ -1,0 +1,291 @@
+#include "mainwin/windowmenus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ondrel {
+
+namespace {
+
+constexpr int kFallbackIconSize = 32; // px; trays scale it down to their slot
+
+struct Appended {
+    unsigned id; // 0: a separator
+    const char *text;
+};
+
+// The six items both menus carry after the standard commands, in order.
+constexpr Appended kAppended[] = {
+    {0, nullptr},
+    {CmdFontColorStyle, "Font Color/Style"},
+    {CmdMessageBeep, "Message Beep"},
+    {CmdShowToday, "Show Today"},
+    {0, nullptr},
+    {CmdAbout, "About Ondrel"},
+};
+
+bool isToggle(unsigned id) { return id == CmdMessageBeep || id == CmdShowToday; }
+
+// A plain calendar leaf, so the tray slot is never blank when neither the
+// window nor the application has an icon.
+QIcon fallbackIcon()
+{
+    QPixmap pm(kFallbackIconSize, kFallbackIconSize);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QRect page(2, 3, kFallbackIconSize - 5, kFallbackIconSize - 6);
+    p.fillRect(page, Qt::white);
+    p.fillRect(QRect(page.left(), page.top(), page.width(), page.height() / 4), QColor(0xC0, 0x20, 0x20));
+    p.setPen(Qt::black);
+    p.drawRect(page);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            p.fillRect(page.left() + 4 + col * 6, page.top() + page.height() / 4 + 4 + row * 6, 3, 3,
+                       p.pen().color());
+    return QIcon(pm);
+}
+
+bool isMenuKey(const QKeyEvent *ke)
+{
+    const auto mods = ke->modifiers() & ~Qt::KeypadModifier;
+    if (ke->key() == Qt::Key_Menu)
+        return mods == Qt::NoModifier;
+    return ke->key() == Qt::Key_F10 && mods == Qt::ShiftModifier;
+}
+
+} // namespace
+
+struct WindowMenus::Impl {
+    QPointer<QWidget> window;
+    std::unique_ptr<QMenu> mainMenu;
+    std::unique_ptr<QMenu> appMenu;
+    QSystemTrayIcon *tray = nullptr; // child of the WindowMenus object
+    std::map<unsigned, bool> checked;
+    std::map<unsigned, std::vector<QAction *>> items; // id -> its item in each menu
+
+    QAction *restore[2] = {};
+    QAction *minimize[2] = {};
+    QAction *maximize = nullptr; // only the main window's menu has it
+};
+
+WindowMenus::WindowMenus(QWidget *mainWindow)
+    : QObject(mainWindow), d(new Impl)
+{
+    d->window = mainWindow;
+    d->mainMenu = std::make_unique<QMenu>();
+    d->appMenu = std::make_unique<QMenu>();
+    d->mainMenu->setObjectName(QStringLiteral("mainMenu"));
+    d->appMenu->setObjectName(QStringLiteral("appMenu"));
+    for (const Appended &a : kAppended)
+        if (a.id != 0)
+            d->checked[a.id] = false;
+
+    QMenu *menus[2] = {d->mainMenu.get(), d->appMenu.get()};
+    for (int m = 0; m < 2; ++m) {
+        QMenu *menu = menus[m];
+        d->restore[m] = menu->addAction(QStringLiteral("Restore"));
+        d->restore[m]->setObjectName(QStringLiteral("restore"));
+        d->minimize[m] = menu->addAction(QStringLiteral("Minimize"));
+        d->minimize[m]->setObjectName(QStringLiteral("minimize"));
+        if (menu == d->mainMenu.get()) {
+            d->maximize = menu->addAction(QStringLiteral("Maximize"));
+            d->maximize->setObjectName(QStringLiteral("maximize"));
+        }
+        menu->addSeparator();
+        QAction *close = menu->addAction(QStringLiteral("Close"));
+        close->setObjectName(QStringLiteral("close"));
+
+        connect(d->restore[m], &QAction::triggered, this, [this] { restoreWindow(); });
+        connect(d->minimize[m], &QAction::triggered, this, [this] {
+            if (d->window)
+                d->window->showMinimized();
+        });
+        connect(close, &QAction::triggered, this, [this] {
+            if (d->window)
+                d->window->close();
+        });
+        connect(menu, &QMenu::aboutToShow, this, [this, m] { updateStandardItems(m); });
+
+        for (const Appended &a : kAppended) {
+            if (a.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *act = menu->addAction(QString::fromLatin1(a.text));
+            act->setData(a.id);
+            if (isToggle(a.id))
+                act->setCheckable(true);
+            d->items[a.id].push_back(act);
+            const unsigned id = a.id;
+            connect(act, &QAction::triggered, this, [this, act, id] {
+                // Choosing an item flips nothing by itself: the mark follows
+                // the owner's state through CheckMenuItem only.
+                if (act->isCheckable())
+                    act->setChecked(d->checked[id]);
+                emit command(id);
+            });
+        }
+    }
+    if (d->maximize)
+        connect(d->maximize, &QAction::triggered, this, [this] {
+            if (d->window)
+                d->window->showMaximized();
+        });
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        d->tray = new QSystemTrayIcon(this);
+        d->tray->setContextMenu(d->appMenu.get());
+        d->tray->setToolTip(QApplication::applicationDisplayName());
+        updateTrayIcon();
+        connect(d->tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+                bringBack();
+        });
+        d->tray->show();
+    }
+
+    // Application-wide, so the children of the face (created later as well)
+    // and their children all lead to the one menu.
+    qApp->installEventFilter(this);
+}
+
+WindowMenus::~WindowMenus()
+{
+    delete d;
+}
+
+void WindowMenus::CheckMenuItem(unsigned id, bool checked)
+{
+    const auto it = d->items.find(id);
+    if (it == d->items.end())
+        return;
+    d->checked[id] = checked;
+    for (QAction *act : it->second) {
+        // Any appended item may carry a mark; the toggles always show room for one.
+        act->setCheckable(act->isCheckable() || checked);
+        act->setChecked(checked);
+    }
+}
+
+bool WindowMenus::isChecked(unsigned id) const
+{
+    const auto it = d->checked.find(id);
+    return it != d->checked.end() && it->second;
+}
+
+void WindowMenus::setTitle(const QString &title)
+{
+    if (d->tray)
+        d->tray->setToolTip(title);
+}
+
+QMenu *WindowMenus::mainMenu() const { return d->mainMenu.get(); }
+QMenu *WindowMenus::appMenu() const { return d->appMenu.get(); }
+QSystemTrayIcon *WindowMenus::trayIcon() const { return d->tray; }
+
+bool WindowMenus::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ContextMenu && type != QEvent::KeyPress && type != QEvent::WindowIconChange
+        && type != QEvent::ApplicationWindowIconChange)
+        return false;
+    QWidget *w = qobject_cast<QWidget *>(watched);
+    // The face is the window and everything inside it, but no other window
+    // (a dialog or a menu of its own).
+    if (!w || !d->window || w->window() != d->window)
+        return false;
+
+    switch (type) {
+    case QEvent::ContextMenu: {
+        auto *ce = static_cast<QContextMenuEvent *>(event);
+        openMainMenu(ce->globalPos());
+        ce->accept();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (!isMenuKey(ke))
+            return false;
+        openMainMenu(w->mapToGlobal(w->rect().center()));
+        ke->accept();
+        return true;
+    }
+    default:
+        if (w == d->window)
+            updateTrayIcon();
+        return false;
+    }
+}
+
+void WindowMenus::openMainMenu(const QPoint &globalPos)
+{
+    // A keyboard menu request that also arrives as a key press must not
+    // move the menu that is already open.
+    if (d->mainMenu->isVisible())
+        return;
+    d->mainMenu->popup(globalPos);
+}
+
+void WindowMenus::updateStandardItems(int menuIndex)
+{
+    if (!d->window)
+        return;
+    const Qt::WindowStates s = d->window->windowState();
+    const bool minimized = (s & Qt::WindowMinimized) || !d->window->isVisible();
+    const bool maximized = s & Qt::WindowMaximized;
+    d->restore[menuIndex]->setEnabled(minimized || maximized);
+    d->minimize[menuIndex]->setEnabled(!minimized);
+    if (menuIndex == 0)
+        d->maximize->setEnabled(minimized || !maximized);
+}
+
+void WindowMenus::updateTrayIcon()
+{
+    if (!d->tray || !d->window)
+        return;
+    // A widget's windowIcon() already falls back to the application's.
+    QIcon icon = d->window->windowIcon();
+    if (icon.isNull())
+        icon = fallbackIcon();
+    d->tray->setIcon(icon);
+}
+
+void WindowMenus::restoreWindow()
+{
+    if (!d->window)
+        return;
+    const Qt::WindowStates s = d->window->windowState();
+    if ((s & Qt::WindowMinimized) || !d->window->isVisible())
+        bringBack();
+    else
+        d->window->showNormal();
+}
+
+void WindowMenus::bringBack()
+{
+    if (!d->window)
+        return;
+    // Back the way a taskbar button brings it: to maximized if it was.
+    const Qt::WindowStates s = d->window->windowState();
+    if (s & Qt::WindowMinimized)
+        d->window->setWindowState(s & ~Qt::WindowMinimized);
+    d->window->show();
+    d->window->raise();
+    d->window->activateWindow();
+}
+
+} // namespace ondrel
