@@ -1,0 +1,188 @@
+#include <QtTest>
+
+#include "core/sjis.h"
+
+using namespace ondrel::core;
+
+namespace {
+
+std::string bytes(const QByteArray &a) { return std::string(a.constData(), std::size_t(a.size())); }
+QByteArray qbytes(const std::string &s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+} // namespace
+
+class TestSjis : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void unencodable_data();
+    void unencodable();
+    void invalidBytes_data();
+    void invalidBytes();
+    void leadBytes_data();
+    void leadBytes();
+    void boundary_data();
+    void boundary();
+    void truncateUtf8_data();
+    void truncateUtf8();
+};
+
+void TestSjis::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cp932");
+
+    QTest::newRow("ASCII with backslash and tilde") << QStringLiteral("a\\b~c") << QByteArray("a\\b~c");
+    QTest::newRow("fullwidth tilde is the Windows one") << QStringLiteral("～") << QByteArray("\x81\x60");
+    QTest::newRow("circled one, NEC row 13") << QStringLiteral("①") << QByteArray("\x87\x40");
+    QTest::newRow("default face") << QStringLiteral("ＭＳ Ｐゴシック")
+                                  << QByteArray("\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
+    QTest::newRow("half-width katakana are one byte") << QStringLiteral("ｱｶﾞ") << QByteArray("\xb1\xb6\xde");
+    QTest::newRow("trail byte 0x5C") << QStringLiteral("ソ表能予申十構")
+                                    << QByteArray("\x83\x5c\x95\x5c\x94\x5c\x97\x5c\x90\x5c\x8f\x5c\x8d\x5c");
+    QTest::newRow("trail bytes 0x5B and 0x5D") << QStringLiteral("ーゼ‐ゾ")
+                                              << QByteArray("\x81\x5b\x83\x5b\x81\x5d\x83\x5d");
+    QTest::newRow("ア and ヂ differ in a letter-range trail") << QStringLiteral("アヂ")
+                                                          << QByteArray("\x83\x41\x83\x61");
+    QTest::newRow("IBM extension kanji") << QStringLiteral("髙﨑") << QByteArray("\xfb\xfc\xfa\xb1");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestSjis::roundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cp932);
+    const std::string utf8 = text.toStdString();
+
+    bool ok = false;
+    QCOMPARE(qbytes(sjis::fromUtf8(utf8, &ok)), cp932);
+    QVERIFY(ok);
+    QVERIFY(sjis::encodable(utf8));
+    QCOMPARE(QString::fromStdString(sjis::toUtf8(bytes(cp932))), text);
+    QCOMPARE(sjis::byteLength(utf8), std::size_t(cp932.size()));
+}
+
+void TestSjis::unencodable_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("cp932");
+
+    QTest::newRow("emoji between letters") << QByteArray("a\xF0\x9F\x98\x80" "b") << QByteArray("a?b");
+    QTest::newRow("hangul") << QByteArray("\xEB\x82\x98") << QByteArray("?");
+    QTest::newRow("malformed UTF-8 byte") << QByteArray("x\xFFy") << QByteArray("x?y");
+    QTest::newRow("truncated UTF-8 sequence at the end") << QByteArray("\xE3\x81") << QByteArray("?");
+    QTest::newRow("emoji after kana") << QByteArray("\xE3\x81\x82\xF0\x9F\x98\x80")
+                                      << QByteArray("\x82\xA0?");
+}
+
+void TestSjis::unencodable()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, cp932);
+    bool ok = true;
+    QCOMPARE(qbytes(sjis::fromUtf8(bytes(utf8), &ok)), cp932);
+    QVERIFY(!ok);
+    QVERIFY(!sjis::encodable(bytes(utf8)));
+    QCOMPARE(sjis::byteLength(bytes(utf8)), std::size_t(cp932.size()));
+}
+
+void TestSjis::invalidBytes_data()
+{
+    QTest::addColumn<QByteArray>("cp932");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("lone lead byte at the end") << QByteArray("a\x83") << QStringLiteral("a\uFFFD");
+    QTest::newRow("lead byte before a blank") << QByteArray("\x83 x") << QStringLiteral("\uFFFD x");
+    QTest::newRow("unassigned double-byte code is one character") << QByteArray("\x85\x40z")
+                                                                  << QStringLiteral("\uFFFDz");
+    QTest::newRow("NUL passes through") << QByteArray("a\0b", 3) << QString::fromLatin1("a\0b", 3);
+}
+
+void TestSjis::invalidBytes()
+{
+    QFETCH(QByteArray, cp932);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(sjis::toUtf8(bytes(cp932))), text);
+}
+
+void TestSjis::leadBytes_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<bool>("lead");
+    QTest::newRow("0x41 'A'") << 0x41 << false;
+    QTest::newRow("0x80") << 0x80 << false;
+    QTest::newRow("0x81 first lead") << 0x81 << true;
+    QTest::newRow("0x9F") << 0x9F << true;
+    QTest::newRow("0xA0") << 0xA0 << false;
+    QTest::newRow("0xB1 half-width ｱ") << 0xB1 << false;
+    QTest::newRow("0xDF") << 0xDF << false;
+    QTest::newRow("0xE0") << 0xE0 << true;
+    QTest::newRow("0xFC last lead") << 0xFC << true;
+    QTest::newRow("0xFD") << 0xFD << false;
+}
+
+void TestSjis::leadBytes()
+{
+    QFETCH(int, byte);
+    QFETCH(bool, lead);
+    QCOMPARE(sjis::isLeadByte(static_cast<unsigned char>(byte)), lead);
+}
+
+void TestSjis::boundary_data()
+{
+    QTest::addColumn<QByteArray>("cp932");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<int>("expected");
+
+    const QByteArray a = "\x83\x41"; // ア
+    QTest::newRow("ASCII cut anywhere") << QByteArray("abc") << 2 << 2;
+    QTest::newRow("limit beyond the text") << QByteArray("abc") << 10 << 3;
+    QTest::newRow("zero") << QByteArray("abc") << 0 << 0;
+    QTest::newRow("cut would split ア") << QByteArray("x" + a) << 2 << 1;
+    QTest::newRow("ア fits") << QByteArray("x" + a) << 3 << 3;
+    QTest::newRow("odd limit in a row of kana") << QByteArray(a + a + a) << 5 << 4;
+    QTest::newRow("trail byte that looks like a lead") << QByteArray("\x88\x9f\x88\x9f") << 3 << 2;
+    QTest::newRow("half-width kana are single") << QByteArray("\xb1\xb2\xb3") << 2 << 2;
+    QTest::newRow("lone lead at the end counts one") << QByteArray("a\x83") << 2 << 2;
+    QTest::newRow("254 would split: 253") << QByteArray(QByteArray(253, 'a') + a) << 254 << 253;
+    QTest::newRow("254 falls after ア: 254") << QByteArray(QByteArray(252, 'a') + a + "b") << 254 << 254;
+}
+
+void TestSjis::boundary()
+{
+    QFETCH(QByteArray, cp932);
+    QFETCH(int, maxBytes);
+    QFETCH(int, expected);
+    QCOMPARE(sjis::boundary(bytes(cp932), std::size_t(maxBytes)), std::size_t(expected));
+}
+
+void TestSjis::truncateUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ASCII") << QStringLiteral("abcdef") << 4 << QStringLiteral("abcd");
+    QTest::newRow("kana not split") << QStringLiteral("aアb") << 2 << QStringLiteral("a");
+    QTest::newRow("kana fits") << QStringLiteral("aアb") << 3 << QStringLiteral("aア");
+    QTest::newRow("half-width kana count one") << QStringLiteral("ｱｲｳ") << 2 << QStringLiteral("ｱｲ");
+    QTest::newRow("fullwidth letters count two") << QStringLiteral("ＭＳ") << 3 << QStringLiteral("Ｍ");
+    QTest::newRow("unencodable counts one") << QStringLiteral("a😀b") << 2 << QStringLiteral("a😀");
+    QTest::newRow("whole when it fits") << QStringLiteral("表示") << 4 << QStringLiteral("表示");
+    QTest::newRow("zero") << QStringLiteral("表") << 0 << QString();
+}
+
+void TestSjis::truncateUtf8()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, expected);
+    const std::string cut = sjis::truncateUtf8(text.toStdString(), std::size_t(maxBytes));
+    QCOMPARE(QString::fromStdString(cut), expected);
+    QVERIFY(sjis::byteLength(cut) <= std::size_t(maxBytes));
+}
+
+QTEST_GUILESS_MAIN(TestSjis)
+#include "tst_sjis.moc"
