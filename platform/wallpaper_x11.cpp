@@ -1,0 +1,375 @@
+#include "platform/wallpaper.h"
+#include "platform/wallpaper_x11.h"
+#include "platform/config.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QWidget>
+
+#include <bit>
+#include <cstdlib>
+
+#if ONDREL_HAVE_XCB
+#include <QAbstractNativeEventFilter>
+#include <QWindow>
+#include <qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace ondrel::platform {
+
+namespace {
+
+// Scales a channel of `bits` bits to 0..255.
+inline int to8(quint32 value, int bits)
+{
+    if (bits >= 8)
+        return int(value >> (bits - 8));
+    const quint32 max = (1u << bits) - 1;
+    return int((value * 255 + max / 2) / max);
+}
+
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(quint32 mask)
+        : shift(mask ? std::countr_zero(mask) : 0), bits(std::popcount(mask)) {}
+    int of(quint32 pixel, quint32 mask) const { return bits ? to8((pixel & mask) >> shift, bits) : 0; }
+};
+
+} // namespace
+
+QImage imageFromZPixmap(const uchar *data, int width, int height, int stride,
+                        int bitsPerPixel, bool lsbFirst,
+                        quint32 redMask, quint32 greenMask, quint32 blueMask)
+{
+    if (!data || width <= 0 || height <= 0 || !redMask || !greenMask || !blueMask)
+        return {};
+    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
+        return {};
+    const int bytes = bitsPerPixel / 8;
+    if (stride < width * bytes)
+        return {};
+
+    QImage image(width, height, QImage::Format_RGB32);
+    const Channel r(redMask), g(greenMask), b(blueMask);
+    const bool plain = bytes == 4 && lsbFirst && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff;
+    for (int y = 0; y < height; ++y) {
+        const uchar *src = data + qsizetype(y) * stride;
+        auto *dst = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (plain) {
+            const auto *px = reinterpret_cast<const quint32 *>(src);
+            for (int x = 0; x < width; ++x)
+                dst[x] = 0xff000000u | (px[x] & 0xffffffu); // depth 32 carries alpha we must not keep
+            continue;
+        }
+        for (int x = 0; x < width; ++x, src += bytes) {
+            quint32 pixel = 0;
+            for (int i = 0; i < bytes; ++i) {
+                const quint32 byte = src[i];
+                pixel |= lsbFirst ? byte << (8 * i) : byte << (8 * (bytes - 1 - i));
+            }
+            dst[x] = qRgb(r.of(pixel, redMask), g.of(pixel, greenMask), b.of(pixel, blueMask));
+        }
+    }
+    return image;
+}
+
+#if ONDREL_HAVE_XCB
+
+namespace {
+
+xcb_connection_t *x11Connection()
+{
+    if (!qGuiApp)
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_screen_t *defaultScreen(xcb_connection_t *c)
+{
+    int number = 0;
+    char *host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &number))
+        std::free(host);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    xcb_screen_t *first = it.rem ? it.data : nullptr;
+    for (int i = 0; it.rem; xcb_screen_next(&it), ++i) {
+        if (i == number)
+            return it.data;
+    }
+    return first;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *c, const QByteArray &name)
+{
+    auto cookie = xcb_intern_atom(c, 0, quint16(name.size()), name.constData());
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+struct PixelFormat {
+    int bitsPerPixel = 0;
+    quint32 red = 0, green = 0, blue = 0;
+};
+
+// The layout of a pixmap of depth on screen: bits per pixel from the server's
+// formats, masks from a TrueColor visual of that depth (the root's first).
+bool pixelFormat(xcb_connection_t *c, xcb_screen_t *screen, int depth, PixelFormat &out)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == depth)
+            out.bitsPerPixel = it.data->bits_per_pixel;
+    }
+    if (!out.bitsPerPixel)
+        return false;
+    const xcb_visualtype_t *chosen = nullptr;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !chosen; xcb_depth_next(&d)) {
+        if (d.data->depth != depth)
+            continue;
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            const bool colour = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                             || v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+            if (!colour)
+                continue;
+            if (!chosen || v.data->visual_id == screen->root_visual)
+                chosen = v.data;
+        }
+    }
+    if (chosen) {
+        out.red = chosen->red_mask;
+        out.green = chosen->green_mask;
+        out.blue = chosen->blue_mask;
+        return true;
+    }
+    switch (depth) { // no visual of that depth: the usual layouts
+    case 15: out.red = 0x7c00; out.green = 0x3e0; out.blue = 0x1f; return true;
+    case 16: out.red = 0xf800; out.green = 0x7e0; out.blue = 0x1f; return true;
+    case 24:
+    case 32: out.red = 0xff0000; out.green = 0xff00; out.blue = 0xff; return true;
+    case 30: out.red = 0x3ff00000; out.green = 0xffc00; out.blue = 0x3ff; return true;
+    default: return false;
+    }
+}
+
+class RootPixmapProvider : public WallpaperProvider, public QAbstractNativeEventFilter {
+public:
+    explicit RootPixmapProvider(std::function<QColor()> fallback) : m_fallback(std::move(fallback))
+    {
+        m_conn = x11Connection();
+        if (!m_conn)
+            return;
+        m_screen = defaultScreen(m_conn);
+        m_atoms[0] = internAtom(m_conn, "_XROOTPMAP_ID");
+        m_atoms[1] = internAtom(m_conn, "ESETROOT_PMAP_ID");
+    }
+
+    ~RootPixmapProvider() override
+    {
+        if (m_filtering && qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    QString name() const override { return QStringLiteral("root-pixmap"); }
+
+    void watch(std::function<void()> changed) override
+    {
+        if (!m_conn || !m_screen || !qApp)
+            return;
+        m_changed = std::move(changed);
+        // Qt selects on the root for itself: add to its mask, never replace it.
+        auto cookie = xcb_get_window_attributes(m_conn, m_screen->root);
+        xcb_get_window_attributes_reply_t *attrs = xcb_get_window_attributes_reply(m_conn, cookie, nullptr);
+        const quint32 mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        std::free(attrs);
+        xcb_change_window_attributes(m_conn, m_screen->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_conn);
+        qApp->installNativeEventFilter(this);
+        m_filtering = true;
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t" || !m_changed)
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
+        // Every notify counts, even with the same id: hsetroot draws a new
+        // picture into a pixmap whose id it keeps.
+        if (property->window == m_screen->root
+            && (property->atom == m_atoms[0] || property->atom == m_atoms[1]))
+            m_changed();
+        return false;
+    }
+
+    bool fetch(const QRect &area, Backdrop &out) override
+    {
+        if (!m_conn || !m_screen || area.isEmpty())
+            return false;
+        for (xcb_atom_t atom : m_atoms) {
+            if (atom != XCB_ATOM_NONE && fetchFrom(atom, area, out))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    xcb_pixmap_t pixmapOf(xcb_atom_t atom)
+    {
+        auto cookie = xcb_get_property(m_conn, 0, m_screen->root, atom, XCB_ATOM_PIXMAP, 0, 1);
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(m_conn, cookie, nullptr);
+        xcb_pixmap_t id = XCB_NONE;
+        if (reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
+            && xcb_get_property_value_length(reply) >= 4)
+            id = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(reply));
+        std::free(reply);
+        return id;
+    }
+
+    bool fetchFrom(xcb_atom_t atom, const QRect &area, Backdrop &out)
+    {
+        const xcb_pixmap_t pixmap = pixmapOf(atom);
+        if (pixmap == XCB_NONE)
+            return false;
+        // The id may name a pixmap freed long ago: the error comes back here.
+        xcb_generic_error_t *error = nullptr;
+        auto geometryCookie = xcb_get_geometry(m_conn, pixmap);
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_conn, geometryCookie, &error);
+        std::free(error);
+        if (!geometry)
+            return false;
+        const int depth = geometry->depth;
+        const QRect bounds(0, 0, geometry->width, geometry->height);
+        std::free(geometry);
+        PixelFormat format;
+        if (depth < 15 || bounds.width() * qint64(bounds.height()) <= 1
+            || !pixelFormat(m_conn, m_screen, depth, format))
+            return false;
+
+        const QColor around = m_fallback ? m_fallback() : neutralDesktopColour();
+        QImage picture(area.size(), QImage::Format_RGB32);
+        picture.fill(around);
+        const QRect part = area.intersected(bounds);
+        if (!part.isEmpty()) {
+            QImage pixels = readPixels(pixmap, part, format);
+            if (pixels.isNull())
+                return false;
+            QPainter p(&picture);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(part.topLeft() - area.topLeft(), pixels);
+        }
+        out.kind = Backdrop::Kind::Picture;
+        out.picture = picture;
+        out.colour = around;
+        return true;
+    }
+
+    QImage readPixels(xcb_pixmap_t pixmap, const QRect &part, const PixelFormat &format)
+    {
+        xcb_generic_error_t *error = nullptr;
+        auto cookie = xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap,
+                                    qint16(part.x()), qint16(part.y()),
+                                    quint16(part.width()), quint16(part.height()), ~0u);
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(m_conn, cookie, &error);
+        std::free(error);
+        if (!reply)
+            return {};
+        const int length = xcb_get_image_data_length(reply);
+        const int stride = part.height() ? length / part.height() : 0;
+        const bool lsb = xcb_get_setup(m_conn)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        QImage image = imageFromZPixmap(xcb_get_image_data(reply), part.width(), part.height(), stride,
+                                        format.bitsPerPixel, lsb, format.red, format.green, format.blue);
+        std::free(reply);
+        return image;
+    }
+
+    std::function<QColor()> m_fallback;
+    std::function<void()> m_changed;
+    xcb_connection_t *m_conn = nullptr;
+    xcb_screen_t *m_screen = nullptr;
+    xcb_atom_t m_atoms[2] = {XCB_ATOM_NONE, XCB_ATOM_NONE};
+    bool m_filtering = false;
+};
+
+} // namespace
+
+std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()> fallback)
+{
+    return std::make_unique<RootPixmapProvider>(std::move(fallback));
+}
+
+bool x11CompositingManagerRunning()
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return false;
+    int number = 0;
+    char *host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &number))
+        std::free(host);
+    const xcb_atom_t selection = internAtom(c, "_NET_WM_CM_S" + QByteArray::number(number));
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    auto cookie = xcb_get_selection_owner(c, selection);
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
+QPoint windowRootOrigin(const QWidget *window)
+{
+    xcb_connection_t *c = x11Connection();
+    const QWidget *top = window ? window->window() : nullptr;
+    if (c && top && top->internalWinId()) {
+        xcb_screen_t *screen = defaultScreen(c);
+        const auto id = xcb_window_t(top->internalWinId());
+        auto cookie = xcb_translate_coordinates(c, id, screen->root, 0, 0);
+        xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(c, cookie, nullptr);
+        if (reply) {
+            const QPoint origin(reply->dst_x, reply->dst_y);
+            std::free(reply);
+            const qreal dpr = top->devicePixelRatioF();
+            return origin + (QPointF(window->mapTo(top, QPoint(0, 0))) * dpr).toPoint();
+        }
+    }
+    if (!window)
+        return {};
+    return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
+}
+
+#else // no xcb: only what works without an X connection
+
+namespace {
+class NoRootPixmap : public WallpaperProvider {
+public:
+    QString name() const override { return QStringLiteral("root-pixmap"); }
+    bool fetch(const QRect &, Backdrop &) override { return false; }
+};
+} // namespace
+
+std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()>)
+{
+    return std::make_unique<NoRootPixmap>();
+}
+
+bool x11CompositingManagerRunning() { return false; }
+
+QPoint windowRootOrigin(const QWidget *window)
+{
+    if (!window)
+        return {};
+    return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
+}
+
+#endif
+
+} // namespace ondrel::platform
