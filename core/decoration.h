@@ -40,7 +40,7 @@ bool IsSubstituteHoliday(int year, int month, int day, ProfileStore &store);
 
 // Hints, hatches and holiday colours over the column colours already in page,
 // for the captions of the displayed month. Returns TodayColor: the colour of
-// cell todayCell afterwards.
+// cell todayCell afterwards (of cell 0 should todayCell name no cell).
 Color DecorateDays(const MonthPage &captions, const DisplayedDate &date,
                    const MonthSchedule &schedule, ProfileStore &store, const FontOptions &font,
                    int todayCell, PageDecoration &page);

@@ -29,8 +29,8 @@ struct PageLayout {
     std::array<Rect, 7> weekp;
     std::array<Rect, kCellCount> daywaku, dmark, dayp;
     int dateFontHeight = 0;   // datep and timep, negative unless fitting ran past 0
-    int buttonFontHeight = 0; // positive
-    int weekFontHeight = 0;   // positive
+    int buttonFontHeight = 0; // positive but for buttons of a few pixels
+    int weekFontHeight = 0;   // positive but for headers of a few pixels
     int dayFontHeight = 0;    // all dayp
 };
 

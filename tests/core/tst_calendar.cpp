@@ -352,27 +352,18 @@ void TestCalendar::pagingKeepsViewDay()
     QCOMPARE(page.dayCaptions[30], std::string("28"));
 }
 
-// Checked against Qt's own reading of the local time; a minute that turns
-// between the readings is tried again.
+// Checked against Qt's own reading of the local time. time() may run on a
+// coarser clock than Qt's, so the reading may trail Qt's by up to a second.
 void TestCalendar::systemClockMatchesLocalTime()
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const QDateTime before = QDateTime::currentDateTime();
-        const LocalDateTime t = SystemClock().now();
-        const QDateTime after = QDateTime::currentDateTime();
-        const QTime b = before.time();
-        if (before.date() != after.date() || b.hour() != after.time().hour()
-            || b.minute() != after.time().minute())
-            continue;
-        QCOMPARE(t.year, before.date().year());
-        QCOMPARE(t.month, before.date().month());
-        QCOMPARE(t.day, before.date().day());
-        QCOMPARE(t.hour, b.hour());
-        QCOMPARE(t.minute, b.minute());
-        QVERIFY(t.second >= b.second() && t.second <= after.time().second());
-        return;
-    }
-    QFAIL("the minute kept turning");
+    const QDateTime before = QDateTime::currentDateTime();
+    const LocalDateTime t = SystemClock().now();
+    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime read(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+    QVERIFY2(read.isValid(), qPrintable(QStringLiteral("%1-%2-%3 %4:%5:%6").arg(t.year).arg(t.month)
+                                            .arg(t.day).arg(t.hour).arg(t.minute).arg(t.second)));
+    QVERIFY2(read >= before.addSecs(-2) && read <= after,
+             qPrintable(read.toString(Qt::ISODate) + QLatin1Char(' ') + before.toString(Qt::ISODateWithMs)));
 }
 
 QTEST_GUILESS_MAIN(TestCalendar)

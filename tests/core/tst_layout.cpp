@@ -11,9 +11,13 @@ using namespace ondrel::core;
 Q_DECLARE_METATYPE(Rect)
 
 namespace ondrel::core {
+QString describe(const Rect &r)
+{
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.left).arg(r.top).arg(r.width).arg(r.height);
+}
 char *toString(const Rect &r)
 {
-    return qstrdup(qPrintable(QStringLiteral("(%1, %2, %3, %4)").arg(r.left).arg(r.top).arg(r.width).arg(r.height)));
+    return qstrdup(qPrintable(describe(r)));
 }
 } // namespace ondrel::core
 
@@ -377,7 +381,7 @@ void TestLayout::tinyClients()
     QCOMPARE(l.dateFontHeight, dateFont);
     QCOMPARE(l.dayFontHeight, dayFont);
     for (const Rect &r : AllRects(l)) {
-        QVERIFY2(r.width >= 0 && r.height >= 0, toString(r));
+        QVERIFY2(r.width >= 0 && r.height >= 0, qPrintable(describe(r)));
     }
     // The same input gives the same layout.
     const PageLayout again = Relayout(width, height, NeverFits());
