@@ -1,0 +1,769 @@
+"""Drives the real ondrel binary under a virtual X display, as a user would.
+
+Python 3, standard library only. External tools: Xvfb, openbox, xdotool,
+xwininfo, xprop, ImageMagick's import and convert (faketime's library for
+tests that move the clock).
+
+A test script looks like this:
+
+    import harness
+
+    def first_start(t):                      # t: harness.Session
+        t.launch()                           # program in a fresh directory
+        wid = t.wait_window()                # the main window, "Ondrel"
+        t.check(t.geometry(wid).size == (320, 240), "client is 320x240")
+        t.screenshot("first")                # saved under the results dir
+        t.close(wid)                         # Alt+F4 through openbox
+        ini = t.read_ini()                   # harness.Ini, decoded from cp932
+        t.check_eq(ini.get("Position & Size Seting", "Minimized"), "0",
+                   "Minimized written")
+
+    harness.main([first_start])
+
+Running `python3 test_x.py PROGRAM [RESULTS_DIR]` runs each test function in
+a Session of its own: a fresh temporary directory holding a copy of PROGRAM
+(the program keeps ONDREL.INI beside itself, so the file lands there), an
+Xvfb on a free display and openbox on it. Everything the session started is
+killed when the function returns or raises, and the directory is removed.
+A check failing does not stop the function; an exception does (counted as
+one failure, with its traceback). The script ends with "N passed, N failed"
+and exits non-zero when anything failed.
+
+Screenshots and the program's output go to RESULTS_DIR/<script>/<test>/
+(default: e2e-results beside the build's app directory); their paths are
+printed. Displays are taken from ONDREL_E2E_DISPLAYS ("20-29" by default):
+each session takes the first number whose Xvfb starts, so sessions running
+in parallel never share a display.
+
+Session, in the order a test usually uses it:
+  write_ini(text_or_bytes)      pre-writes ONDREL.INI (str is encoded cp932)
+  launch(faketime=None)         starts the program; faketime is a libfaketime
+                                spec such as "@2026-05-04 23:59:57" (a
+                                running clock starting at that local time)
+  wait_window(pattern, timeout, mapped) -> window id
+  windows() / find_windows(pattern)     the client windows on screen now
+  geometry(wid), frame_geometry(wid), map_state(wid), net_wm_state(wid),
+  window_name(wid)
+  screenshot(label) -> path;  image(path) -> Image (pixels)
+  click(x, y, button), key(keys), activate(wid), resize(wid, w, h)
+  close(wid)                    Alt+F4 through openbox (WM_DELETE_WINDOW)
+  titlebar_close(wid)           a click on the title bar's close button
+  wm_close(wid)                 _NET_CLOSE_WINDOW to the window manager, as a
+                                taskbar would; works on a minimized window
+  wait_exit(timeout) -> exit code
+  read_ini() -> Ini; ini_bytes() -> bytes
+  check(cond, what), check_eq(actual, expected, what)
+
+make_ini([(section, [(key, value)])]) builds a file's text (CRLF lines);
+wide_digits(text) gives the full-width digits of the day message's dates.
+Layout(w, h) gives the rectangles the calendar lays out for a client area
+of w x h, in client coordinates, so tests can aim clicks and crop pixels.
+"""
+
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+SCREEN_W, SCREEN_H = 1280, 800
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+INI_NAME = "ONDREL.INI"
+
+
+class HarnessError(Exception):
+    pass
+
+
+def log(msg):
+    print("[%8.3f] %s" % (time.monotonic() % 100000, msg), flush=True)
+
+
+def _die_with_parent():
+    # A harness killed outright (ctest's timeout) must not leave servers behind.
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
+class Rect:
+    def __init__(self, x, y, w, h):
+        self.x, self.y, self.w, self.h = x, y, w, h
+
+    @property
+    def pos(self):
+        return (self.x, self.y)
+
+    @property
+    def size(self):
+        return (self.w, self.h)
+
+    @property
+    def center(self):
+        return (self.x + self.w // 2, self.y + self.h // 2)
+
+    def moved(self, dx, dy):
+        return Rect(self.x + dx, self.y + dy, self.w, self.h)
+
+    def inset(self, d):
+        return Rect(self.x + d, self.y + d, self.w - 2 * d, self.h - 2 * d)
+
+    def intersects(self, other):
+        return (self.x < other.x + other.w and other.x < self.x + self.w and
+                self.y < other.y + other.h and other.y < self.y + self.h)
+
+    def __eq__(self, other):
+        return isinstance(other, Rect) and (self.x, self.y, self.w, self.h) == (
+            other.x, other.y, other.w, other.h)
+
+    def __repr__(self):
+        return "Rect(%d, %d, %d, %d)" % (self.x, self.y, self.w, self.h)
+
+
+SCREEN = Rect(0, 0, SCREEN_W, SCREEN_H)
+
+
+class Layout:
+    """The calendar's control rectangles for a client area of w x h."""
+
+    def __init__(self, w, h):
+        self.row = (h - 2) // 8
+        half = (w - 2) // 2
+        button = (w - 2) // 5
+        self.column = (w - 2) // 7
+        right = 1 + 7 * self.column
+        self.datewaku = Rect(1, 1, half, self.row)
+        self.timewaku = Rect(1 + half, 1, right - (1 + half), self.row)
+        self.buttons = []
+        for i in range(5):
+            x = 1 + i * button
+            width = button if i < 4 else right - x
+            self.buttons.append(Rect(x, 1 + self.row, width, self.row // 2))
+        top = 1 + self.row + self.row // 2
+        self.headers = [Rect(1 + i * self.column, top, self.column, self.row // 2)
+                        for i in range(7)]
+        top += self.row // 2
+        self.cells = [Rect(1 + (n % 7) * self.column, top + (n // 7) * self.row,
+                           self.column, self.row) for n in range(42)]
+
+    @property
+    def date_label(self):
+        return self.datewaku.inset(2)
+
+    @property
+    def time_label(self):
+        return self.timewaku.inset(2)
+
+
+class Image:
+    """An RGB screenshot: pixel(x, y) -> (r, g, b)."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def region(self, rect):
+        """Rows of rect (clipped to the image) as one bytes object."""
+        x0, y0 = max(rect.x, 0), max(rect.y, 0)
+        x1 = min(rect.x + rect.w, self.width)
+        y1 = min(rect.y + rect.h, self.height)
+        rows = []
+        for y in range(y0, y1):
+            i = (y * self.width + x0) * 3
+            rows.append(self.data[i:i + (x1 - x0) * 3])
+        return b"".join(rows)
+
+    def colors(self, rect):
+        """Set of the distinct colours inside rect."""
+        data = self.region(rect)
+        return {data[i:i + 3] for i in range(0, len(data), 3)}
+
+    def count(self, rect, pred):
+        data = self.region(rect)
+        return sum(1 for i in range(0, len(data), 3)
+                   if pred(data[i], data[i + 1], data[i + 2]))
+
+    def differing(self, other, rect):
+        """Number of pixels of rect that differ between the two images."""
+        a, b = self.region(rect), other.region(rect)
+        return sum(1 for i in range(0, min(len(a), len(b)), 3)
+                   if a[i:i + 3] != b[i:i + 3])
+
+
+def load_image(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        raise HarnessError("not a PNG: %s" % path)
+    width, height = struct.unpack(">II", head[16:24])
+    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"],
+                          check=True, capture_output=True, timeout=60).stdout
+    if len(data) != width * height * 3:
+        raise HarnessError("convert gave %d bytes for %dx%d" % (len(data), width, height))
+    return Image(width, height, data)
+
+
+class Ini:
+    """ONDREL.INI as the program left it: sections and keys in file order."""
+
+    def __init__(self, text):
+        self.text = text
+        self.sections = []  # [(name, [(key, value)])]
+        current = None
+        for line in re.split(r"\r\n|\r|\n", text):
+            stripped = line.strip()
+            if not stripped or stripped.startswith(";"):
+                continue
+            if stripped.startswith("[") and "]" in stripped:
+                current = (stripped[1:stripped.rindex("]")].strip(), [])
+                self.sections.append(current)
+            elif "=" in line and current is not None:
+                key, value = line.split("=", 1)
+                current[1].append((key.strip(), value.lstrip(" \t")))
+
+    def section_names(self):
+        return [name for name, _ in self.sections]
+
+    def keys(self, section):
+        for name, items in self.sections:
+            if name.lower() == section.lower():
+                return [k for k, _ in items]
+        return None
+
+    def get(self, section, key, default=None):
+        for name, items in self.sections:
+            if name.lower() == section.lower():
+                for k, v in items:
+                    if k.lower() == key.lower():
+                        return v
+                return default
+        return default
+
+    def getint(self, section, key, default=None):
+        value = self.get(section, key)
+        if value is None:
+            return default
+        m = re.match(r"\s*([+-]?\d+)", value)
+        return int(m.group(1)) if m else default
+
+
+def wide_digits(text):
+    """ASCII digits as full-width ones, as the day message writes dates."""
+    return "".join(chr(ord(c) + 0xFEE0) if "0" <= c <= "9" else c for c in text)
+
+
+def make_ini(sections):
+    """Text of an INI file from [(section, [(key, value)])], CRLF lines."""
+    lines = []
+    for name, items in sections:
+        lines.append("[%s]" % name)
+        lines.extend("%s=%s" % kv for kv in items)
+    return "".join(line + "\r\n" for line in lines)
+
+
+class _X11:
+    """Just enough of the X11 protocol to send a client message to the root
+    window (EWMH requests to the window manager); xdotool has no such verb."""
+
+    def __init__(self, display):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect("/tmp/.X11-unix/X%d" % display)
+        self.sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = self._read(8)
+        if head[0] != 1:
+            raise HarnessError("X server refused the connection")
+        body = self._read(struct.unpack("<H", head[6:8])[0] * 4)
+        vendor_len, = struct.unpack("<H", body[16:18])
+        formats = body[21]
+        off = 32 + ((vendor_len + 3) & ~3) + 8 * formats
+        self.root, = struct.unpack("<I", body[off:off + 4])
+        self.seq = 0
+
+    def _read(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                raise HarnessError("X connection closed")
+            data += chunk
+        return data
+
+    def atom(self, name):
+        raw = name.encode()
+        pad = (4 - len(raw) % 4) % 4
+        self.sock.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(raw) + pad) // 4,
+                                      len(raw)) + raw + b"\0" * pad)
+        self.seq += 1
+        while True:
+            reply = self._read(32)
+            if reply[0] == 1:
+                return struct.unpack("<I", reply[8:12])[0]
+            if reply[0] == 0:
+                raise HarnessError("InternAtom %s failed" % name)
+
+    def client_message(self, window, type_name, data):
+        event = struct.pack("<BBHII", 33, 32, 0, window, self.atom(type_name))
+        event += struct.pack("<5I", *(list(data) + [0] * (5 - len(data))))
+        mask = 0x00180000  # SubstructureNotify | SubstructureRedirect
+        self.sock.sendall(struct.pack("<BBHII", 25, 0, 11, self.root, mask) + event)
+        self.seq += 1
+        self.atom("WM_NAME")  # a round trip, so the event has been sent
+
+    def close(self):
+        self.sock.close()
+
+
+class Session:
+    """One fresh directory, X server, window manager and (once launched)
+    program. Use as a context manager; teardown kills all of them."""
+
+    def __init__(self, program, results_dir, name):
+        self.program_src = os.path.abspath(program)
+        self.name = name
+        self.results = os.path.join(results_dir, name)
+        shutil.rmtree(self.results, ignore_errors=True)
+        os.makedirs(self.results, exist_ok=True)
+        self.dir = tempfile.mkdtemp(prefix="ondrel-e2e-")
+        self.home = os.path.join(self.dir, "home")
+        os.makedirs(self.home)
+        self.program = os.path.join(self.dir, os.path.basename(self.program_src))
+        shutil.copy2(self.program_src, self.program)
+        self.ini_path = os.path.join(self.dir, INI_NAME)
+        self.display = None
+        self.procs = []        # (name, Popen), killed in reverse order
+        self.app = None
+        self.app_log = None
+        self.runs = 0
+        self.shots = 0
+        self.passed = 0
+        self.failed = 0
+
+    # lifecycle
+
+    def __enter__(self):
+        try:
+            self._start_x()
+        except BaseException:
+            self.teardown()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.teardown()
+        return False
+
+    def _spawn(self, name, argv, env=None, **kw):
+        proc = subprocess.Popen(argv, env=env, start_new_session=True,
+                                preexec_fn=_die_with_parent, **kw)
+        self.procs.append((name, proc))
+        return proc
+
+    def _env(self):
+        env = dict(os.environ)
+        for var in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XAUTHORITY",
+                    "XDG_CONFIG_HOME", "XDG_SESSION_TYPE", "LD_PRELOAD", "FAKETIME"):
+            env.pop(var, None)
+        env["DISPLAY"] = ":%d" % self.display
+        env["HOME"] = self.home
+        return env
+
+    def _display_range(self):
+        spec = os.environ.get("ONDREL_E2E_DISPLAYS", "20-29")
+        lo, _, hi = spec.partition("-")
+        return range(int(lo), int(hi or lo) + 1)
+
+    def _start_x(self):
+        deadline = time.monotonic() + 120
+        while self.display is None:
+            for n in self._display_range():
+                if self._try_xvfb(n):
+                    break
+            else:
+                if time.monotonic() > deadline:
+                    raise HarnessError("no free display in %s" % os.environ.get(
+                        "ONDREL_E2E_DISPLAYS", "20-29"))
+                time.sleep(1)
+        log("Xvfb on :%d" % self.display)
+        marker = os.path.join(self.dir, "openbox-ready")
+        self._spawn("openbox", ["openbox", "--sm-disable", "--startup", "touch " + marker],
+                    env=self._env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._wait(lambda: os.path.exists(marker), 20, "openbox start-up")
+        log("openbox ready")
+
+    def _try_xvfb(self, n):
+        if os.path.exists("/tmp/.X%d-lock" % n):
+            try:
+                with open("/tmp/.X%d-lock" % n) as f:
+                    os.kill(int(f.read().strip()), 0)
+                return False  # a live server holds it
+            except (OSError, ValueError):
+                pass  # stale lock: Xvfb removes it itself
+        rfd, wfd = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+             "-noreset", "-nolisten", "tcp", "-displayfd", str(wfd)],
+            pass_fds=(wfd,), start_new_session=True, preexec_fn=_die_with_parent,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(wfd)
+        out = b""
+        end = time.monotonic() + 15
+        while time.monotonic() < end:
+            ready, _, _ = select.select([rfd], [], [], 0.2)
+            if ready:
+                chunk = os.read(rfd, 64)
+                if not chunk:
+                    break
+                out += chunk
+                if out.endswith(b"\n"):
+                    break
+            elif proc.poll() is not None:
+                break
+        os.close(rfd)
+        if out.strip() and proc.poll() is None:
+            self.procs.append(("Xvfb", proc))
+            self.display = int(out.strip())
+            return True
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+        return False
+
+    def teardown(self):
+        if self.app_log:
+            self.app_log.close()
+            self.app_log = None
+        for name, proc in reversed(self.procs):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except OSError:
+                    pass
+                try:
+                    proc.wait(3)
+                except subprocess.TimeoutExpired:
+                    try:
+                        os.killpg(proc.pid, signal.SIGKILL)
+                    except OSError:
+                        pass
+                    proc.wait()
+        self.procs = []
+        if self.dir and os.path.isdir(self.dir):
+            # keep the last profile file for a look after the run
+            if os.path.exists(self.ini_path):
+                shutil.copy2(self.ini_path, os.path.join(self.results, INI_NAME))
+            shutil.rmtree(self.dir, ignore_errors=True)
+        self.dir = None
+
+    # the program
+
+    def write_ini(self, content):
+        data = content.encode("cp932") if isinstance(content, str) else content
+        with open(self.ini_path, "wb") as f:
+            f.write(data)
+
+    def ini_bytes(self):
+        with open(self.ini_path, "rb") as f:
+            return f.read()
+
+    def read_ini(self):
+        return Ini(self.ini_bytes().decode("cp932"))
+
+    def launch(self, faketime=None):
+        """Starts the program in its directory (nothing is passed to it but
+        DISPLAY; HOME is an empty directory of the session)."""
+        if self.app is not None and self.app.poll() is None:
+            raise HarnessError("the program is still running")
+        env = self._env()
+        argv = [self.program]
+        if faketime:
+            if os.path.exists(FAKETIME_LIB):
+                env["LD_PRELOAD"] = FAKETIME_LIB
+                env["FAKETIME"] = faketime
+                env["FAKETIME_DONT_RESET"] = "1"
+            else:
+                argv = ["faketime", "-f", faketime] + argv
+        self.runs += 1
+        logpath = os.path.join(self.results, "program-%d.log" % self.runs)
+        self.app_log = open(logpath, "wb")
+        self.app = self._spawn("ondrel", argv, env=env, cwd=self.dir,
+                               stdout=self.app_log, stderr=subprocess.STDOUT)
+        self.launched_at = time.monotonic()
+        log("started %s (run %d%s), output in %s" % (
+            os.path.basename(self.program), self.runs,
+            ", clock " + faketime if faketime else "", logpath))
+        return self.app
+
+    def alive(self):
+        return self.app is not None and self.app.poll() is None
+
+    def wait_exit(self, timeout=10):
+        try:
+            code = self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError("the program did not exit within %gs" % timeout)
+        if self.app_log:
+            self.app_log.close()
+            self.app_log = None
+        log("program exited with %d" % code)
+        return code
+
+    # X tools
+
+    def run(self, *argv, check=True, timeout=30):
+        env = self._env()
+        env["LC_ALL"] = "C.UTF-8"  # names and patterns in UTF-8
+        res = subprocess.run(list(argv), env=env, capture_output=True,
+                             timeout=timeout)
+        if check and res.returncode != 0:
+            raise HarnessError("%s failed (%d): %s" % (
+                " ".join(argv), res.returncode, res.stderr.decode(errors="replace").strip()))
+        return res.stdout.decode("utf-8", errors="replace")
+
+    def xdotool(self, *args, check=True):
+        return self.run("xdotool", *[str(a) for a in args], check=check)
+
+    def find_windows(self, pattern, mapped=False):
+        """Windows whose name matches pattern (a regular expression, matched
+        with case against the UTF-8 _NET_WM_NAME or WM_NAME; xdotool alone
+        ignores case and would take Qt's hidden "ondrel" leader window)."""
+        ids = self.xdotool("search", "--name", pattern, check=False).split()
+        found = []
+        for w in ids:
+            wid = int(w)
+            name = self.window_name(wid)
+            if name is None or not re.search(pattern, name):
+                continue
+            if mapped and self.map_state(wid) != "IsViewable":
+                continue
+            found.append(wid)
+        return found
+
+    def wait_window(self, pattern="^Ondrel$", timeout=20, mapped=True):
+        """Waits until a window named by pattern exists (and is viewable,
+        when mapped is true); returns its id. Fails if the program exits."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            found = self.find_windows(pattern, mapped=mapped)
+            if found:
+                return found[0]
+            if self.app is not None and self.app.poll() is not None:
+                raise HarnessError("the program exited (%d) before window %r showed"
+                                   % (self.app.returncode, pattern))
+            time.sleep(0.05)
+        raise HarnessError("no window %r within %gs" % (pattern, timeout))
+
+    def wait_gone(self, wid, timeout=10):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.map_state(wid) != "IsViewable":
+                return True
+            time.sleep(0.05)
+        return False
+
+    def xwininfo(self, wid):
+        return self.run("xwininfo", "-id", str(wid), check=False)
+
+    def _fields(self, wid):
+        out = self.xwininfo(wid)
+        fields = {}
+        for line in out.splitlines():
+            key, sep, value = line.strip().partition(":")
+            if sep:
+                fields[key.strip()] = value.strip()
+        return fields
+
+    def map_state(self, wid):
+        """"IsViewable", "IsUnMapped", "IsUnviewable", or None once destroyed."""
+        return self._fields(wid).get("Map State")
+
+    def geometry(self, wid):
+        """The client area on the screen: absolute position and size."""
+        f = self._fields(wid)
+        if "Width" not in f:
+            raise HarnessError("window 0x%x is gone" % wid)
+        return Rect(int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
+                    int(f["Width"]), int(f["Height"]))
+
+    def frame_extents(self, wid):
+        """(left, right, top, bottom) of the window manager's frame."""
+        out = self.run("xprop", "-id", str(wid), "_NET_FRAME_EXTENTS", check=False)
+        nums = [int(n) for n in re.findall(r"-?\d+", out.partition("=")[2])]
+        return tuple(nums) if len(nums) == 4 else (0, 0, 0, 0)
+
+    def frame_geometry(self, wid):
+        g = self.geometry(wid)
+        left, right, top, bottom = self.frame_extents(wid)
+        return Rect(g.x - left, g.y - top, g.w + left + right, g.h + top + bottom)
+
+    def xprop(self, wid, prop):
+        return self.run("xprop", "-id", str(wid), prop, check=False)
+
+    def net_wm_state(self, wid):
+        out = self.xprop(wid, "_NET_WM_STATE")
+        return set(re.findall(r"_NET_WM_STATE_\w+", out.partition("=")[2]))
+
+    def window_name(self, wid):
+        out = self.run("xprop", "-id", str(wid), "-notype", "_NET_WM_NAME", check=False)
+        m = re.search(r'=\s*"(.*)"\s*$', out, re.S)
+        if not m:
+            out = self.run("xprop", "-id", str(wid), "-notype", "WM_NAME", check=False)
+            m = re.search(r'=\s*"(.*)"\s*$', out, re.S)
+        return _unescape(m.group(1)) if m else None
+
+    def root_children(self):
+        """Ids of the root's direct children, bottom to top (frames, popups)."""
+        out = self.run("xwininfo", "-root", "-children")
+        return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
+
+    def override_redirect(self, wid):
+        return self._fields(wid).get("Override Redirect State") == "yes"
+
+    def screenshot(self, label):
+        self.shots += 1
+        path = os.path.join(self.results, "%02d-%s.png" % (self.shots, label))
+        self.run("import", "-window", "root", path, timeout=60)
+        log("screenshot %s" % path)
+        return path
+
+    def image(self, path):
+        return load_image(path)
+
+    def shot(self, label):
+        return self.image(self.screenshot(label))
+
+    # input
+
+    def activate(self, wid):
+        self.xdotool("windowactivate", "--sync", wid, check=False)
+        time.sleep(0.2)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", button)
+
+    def click_client(self, wid, x, y, button=1):
+        g = self.geometry(wid)
+        self.click(g.x + x, g.y + y, button)
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def resize(self, wid, w, h):
+        self.xdotool("windowsize", "--sync", wid, w, h, check=False)
+
+    def close(self, wid):
+        """Alt+F4 to the activated window: openbox sends WM_DELETE_WINDOW."""
+        self.activate(wid)
+        self.key("alt+F4")
+
+    def titlebar_close(self, wid):
+        """A click on the close button at the right end of openbox's title bar."""
+        f = self.frame_geometry(wid)
+        top = self.frame_extents(wid)[2]
+        self.click(f.x + f.w - 1 - top // 2, f.y + top // 2)
+
+    def wm_close(self, wid):
+        x = _X11(self.display)
+        try:
+            x.client_message(wid, "_NET_CLOSE_WINDOW", [0, 2])
+        finally:
+            x.close()
+
+    def wm_state_request(self, wid, action, state):
+        """_NET_WM_STATE request: action 0 remove, 1 add, 2 toggle."""
+        x = _X11(self.display)
+        try:
+            x.client_message(wid, "_NET_WM_STATE", [action, x.atom(state), 0, 2])
+        finally:
+            x.close()
+
+    # waiting and checking
+
+    def _wait(self, cond, timeout, what):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if cond():
+                return
+            time.sleep(0.05)
+        raise HarnessError("timed out waiting for %s" % what)
+
+    def wait_until(self, cond, timeout=10, interval=0.05):
+        end = time.monotonic() + timeout
+        while True:
+            value = cond()
+            if value or time.monotonic() >= end:
+                return value
+            time.sleep(interval)
+
+    def check(self, cond, what):
+        if cond:
+            self.passed += 1
+            print("  ok    %s" % what, flush=True)
+        else:
+            self.failed += 1
+            print("  FAIL  %s" % what, flush=True)
+        return bool(cond)
+
+    def check_eq(self, actual, expected, what):
+        ok = actual == expected
+        self.check(ok, what if ok else "%s: got %r, expected %r" % (what, actual, expected))
+        return ok
+
+
+def _unescape(s):
+    # xprop prints bytes outside its locale as octal escapes
+    raw = re.sub(rb"\\([0-7]{3})", lambda m: bytes([int(m.group(1), 8)]),
+                 s.encode("utf-8", "surrogateescape"))
+    raw = raw.replace(b'\\"', b'"').replace(b"\\\\", b"\\")
+    return raw.decode("utf-8", errors="replace")
+
+
+def main(tests):
+    if len(sys.argv) < 2:
+        print("usage: %s PROGRAM [RESULTS_DIR]" % sys.argv[0])
+        sys.exit(2)
+    program = sys.argv[1]
+    if not os.access(program, os.X_OK):
+        print("no program at %s" % program)
+        print("0 passed, 1 failed")
+        sys.exit(1)
+    script = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    results = sys.argv[2] if len(sys.argv) > 2 else os.environ.get(
+        "ONDREL_E2E_RESULTS",
+        os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(program))),
+                     "e2e-results"))
+    results = os.path.join(results, script)
+    os.makedirs(results, exist_ok=True)
+    # ctest's timeout sends SIGTERM first: turn it into teardown
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    passed = failed = 0
+    for test in tests:
+        print("== %s" % test.__name__, flush=True)
+        session = None
+        try:
+            with Session(program, results, test.__name__) as session:
+                test(session)
+        except Exception:
+            traceback.print_exc()
+            failed += 1
+            print("  FAIL  %s raised" % test.__name__, flush=True)
+        finally:
+            if session is not None:
+                passed += session.passed
+                failed += session.failed
+    print("results in %s" % results)
+    print("%d passed, %d failed" % (passed, failed))
+    sys.exit(1 if failed else 0)
