@@ -45,6 +45,11 @@ public:
                        std::optional<std::string_view> value) = 0;
 };
 
+// What a buffer of size bytes receives of value: the text up to its first
+// NUL, cut to size - 1 bytes without splitting a double-byte character; ""
+// for size 0. The length is the count the platform call returns.
+std::string CutToBuffer(std::string_view value, std::size_t size);
+
 // A store over a byte string in memory, for tests and for reading a file once.
 class MemoryProfileStore : public ProfileStore {
 public:
