@@ -2,10 +2,19 @@
 // The day message window: today's comment, the substitute-holiday note or
 // (Show Today on) today's date, always on top, closing itself after 5 s.
 
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "core/clock.h"
 #include "core/profilestore.h"
+
+class QLabel;
+class QShowEvent;
+class QTimer;
 
 namespace ondrel {
 
@@ -21,8 +30,49 @@ struct DayMessage {
 // What the window would show today, read from store.
 DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store);
 
+// Where the pointer goes so that it does not sit on a window opening at
+// window (its outer rectangle): the window's top-right corner, one pixel past
+// its right edge, when pointer is strictly inside; nullopt when it is on the
+// edge or outside and stays where it is.
+std::optional<QPoint> PointerOutOfTheWay(const QRect &window, const QPoint &pointer);
+
+// How a window behaves, changeable so tests need not wait or make noise.
+struct DayMessageOptions {
+    int closeAfterMs = 5000;     // the window closes itself this long after it shows
+    std::function<void()> beep;  // empty: the desktop's information sound
+};
+
+class TDayMessageForm : public QDialog {
+    Q_OBJECT
+public:
+    // FormCreate: centres the window, moves the pointer out of its way and
+    // fills the panel from store (which must outlive the window).
+    TDayMessageForm(const core::Clock &clock, core::ProfileStore &store,
+                    DayMessageOptions options = {});
+
+    bool hasText() const { return !m_message.panel.empty(); }
+    const DayMessage &message() const { return m_message; }
+
+    QLabel *Panel2 = nullptr;
+    QTimer *Timer1 = nullptr;
+    int HasScheduleText = 0;
+
+protected:
+    void showEvent(QShowEvent *event) override; // FormShow
+
+private:
+    void FormShow();
+    void Timer1Timer();
+
+    core::ProfileStore &m_store;
+    DayMessageOptions m_options;
+    DayMessage m_message;
+};
+
 // Shows today's message modally if there is one and returns when it closed.
 // Reads the profile at profilePath itself (the main window may not exist).
 void ShowDayMessage(const core::Clock &clock, const std::string &profilePath);
+void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
+                    const DayMessageOptions &options);
 
 } // namespace ondrel

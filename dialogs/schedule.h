@@ -10,6 +10,7 @@ class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 
 namespace ondrel {
 
@@ -30,6 +31,9 @@ public:
     QPushButton *Button1 = nullptr; // 記録
     QPushButton *Button2 = nullptr; // 中止
     QPushButton *Button3 = nullptr; // 削除
+
+protected:
+    void showEvent(QShowEvent *event) override; // FormShow
 
 private:
     void FormShow();

@@ -1,0 +1,173 @@
+#include "dialogs/daymessage.h"
+
+#include <QLabel>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "core/calendar.h"
+#include "core/decoration.h"
+#include "core/schedule.h"
+#include "core/settings.h"
+#include "dialogs/centre.h"
+#include "dialogs/icons.h"
+#include "platform/beep.h"
+#include "platform/color.h"
+#include "platform/cursor.h"
+#include "platform/fonts.h"
+#include "platform/profilefile.h"
+#include "platform/windowhints.h"
+
+namespace ondrel {
+
+namespace {
+
+constexpr int kClientWidth = 472; // pixels
+constexpr int kClientHeight = 63;
+constexpr core::Color kPanelColor = 0x40FF00; // 0x00BBGGRR: red 0, green 255, blue 64
+constexpr int kPanelFontHeight = -21;
+const char kPanelFace[] = "ＭＳ Ｐ明朝";
+const char kFormFace[] = "ＭＳ Ｐゴシック";
+const char *const kWeekdays[7] = {"日", "月", "火", "水", "木", "金", "土"};
+
+std::string format(const char *fmt, int y, int m, int d)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, fmt, y, m, d);
+    return buf;
+}
+
+} // namespace
+
+std::string ToWideDigits(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            // U+FF10 + n in UTF-8: EF BC 90+n. ASCII bytes never occur inside
+            // a multi-byte UTF-8 sequence, so other characters pass whole.
+            out += "\xEF\xBC";
+            out += static_cast<char>(0x90 + (c - '0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store)
+{
+    // One reading gives the date and its weekday, so the two always agree
+    // even when the clock passes midnight meanwhile.
+    const core::LocalDateTime now = clock.now();
+    const int y = now.year, m = now.month, d = now.day;
+
+    DayMessage msg;
+    msg.panel = core::ReadDayComment(store, uint16_t(m), uint16_t(d));
+    if (msg.panel.empty() && core::IsSubstituteHoliday(y, m, d, store))
+        msg.panel = core::kSubstituteHolidayText;
+    msg.hasScheduleText = !msg.panel.empty();
+    if (!msg.hasScheduleText && store.getInt(core::key::kOptSection, core::key::kShowToday, 0) != 0) {
+        msg.panel = ToWideDigits(format("%.4d年%.2d月%.2d日 ", y, m, d)) + " ☆"
+            + kWeekdays[core::DayOfWeek(y, m, d) - 1] + "曜日☆";
+    }
+    msg.caption = ToWideDigits(format("[%.4d年%.2d月%.2d日] スケジュール メッセージ", y, m, d));
+    return msg;
+}
+
+std::optional<QPoint> PointerOutOfTheWay(const QRect &window, const QPoint &pointer)
+{
+    const int left = window.x(), top = window.y();
+    const int width = window.width(), height = window.height();
+    if (left < pointer.x() && pointer.x() < left + width && top < pointer.y()
+        && pointer.y() < top + height)
+        return QPoint(left + width, top);
+    return std::nullopt;
+}
+
+TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &store,
+                                 DayMessageOptions options)
+    : m_store(store), m_options(std::move(options))
+{
+    setWindowIcon(WindowIcon());
+    setFont(platform::MakeFont(QString::fromUtf8(kFormFace), -12));
+    SetFixedClient(this, {kClientWidth, kClientHeight});
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    platform::SetKeepAbove(this, true);
+
+    Panel2 = new QLabel(this);
+    Panel2->setObjectName("Panel2");
+    Panel2->setGeometry(12, 2, 447, 60);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setLineWidth(2);
+    Panel2->setAutoFillBackground(true);
+    QPalette p = Panel2->palette();
+    p.setColor(QPalette::Window, platform::ToQColor(kPanelColor));
+    p.setColor(QPalette::WindowText, Qt::red);
+    Panel2->setPalette(p);
+    Panel2->setFont(platform::MakeFont(QString::fromUtf8(kPanelFace), kPanelFontHeight, true));
+    Panel2->setAlignment(Qt::AlignCenter);
+    Panel2->setWordWrap(false);
+    Panel2->setTextFormat(Qt::PlainText); // a comment is shown as stored
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TDayMessageForm::Timer1Timer);
+
+    CentreOnScreen(this);
+
+    m_message = ComposeDayMessage(clock, store);
+    Panel2->setText(QString::fromStdString(m_message.panel));
+    HasScheduleText = m_message.hasScheduleText ? 1 : 0;
+    setWindowTitle(QString::fromStdString(m_message.caption));
+
+    // Only a window that will open moves the pointer out of its way.
+    if (hasText()) {
+        if (const auto to = PointerOutOfTheWay(frameGeometry(), platform::CursorPos()))
+            platform::SetCursorPos(*to);
+    }
+}
+
+void TDayMessageForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TDayMessageForm::FormShow()
+{
+    if (m_store.getInt(core::key::kOptSection, core::key::kMessageBeep, 0) != 0
+        && HasScheduleText == 1) {
+        if (m_options.beep)
+            m_options.beep();
+        else
+            platform::MessageBeepInformation();
+    }
+    CentreOnScreen(this);
+    Timer1->setInterval(m_options.closeAfterMs);
+    Timer1->start();
+}
+
+void TDayMessageForm::Timer1Timer()
+{
+    Timer1->stop();
+    close();
+}
+
+void ShowDayMessage(const core::Clock &clock, const std::string &profilePath)
+{
+    ShowDayMessage(clock, profilePath, DayMessageOptions{});
+}
+
+void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
+                    const DayMessageOptions &options)
+{
+    platform::FileProfileStore store(profilePath);
+    TDayMessageForm form(clock, store, options);
+    if (form.hasText())
+        form.exec();
+}
+
+} // namespace ondrel
