@@ -233,10 +233,14 @@ void TColorCBox::DrawItem(QPainter &painter, int index, const QRect &rect, bool 
             const QPoint points[3] = {QPoint(left, bottom - 1), QPoint(right, bottom - 1),
                                       QPoint(left + m_bmpWidth / 2, top)};
             painter.drawPolygon(points, 3);
+            // The outline covers every vertex, (right, bottom - 1) included;
+            // an aliased polygon leaves that one out.
+            painter.drawPoints(points, 3);
             break;
         }
         case bmPackman: {
-            const QRectF ellipse(box);
+            // Half a pixel more gives a pie the extent drawEllipse(box) has.
+            const QRectF ellipse = QRectF(box).adjusted(0, 0, 0.5, 0.5);
             const int from = radialAngle16(ellipse, QPointF(right, top + m_itemHeight / 4));
             const int to = radialAngle16(ellipse, QPointF(right, bottom - m_itemHeight / 4));
             int span = to - from; // counter-clockwise from the upper radial to the lower
