@@ -15,7 +15,8 @@ void InstallFontSubstitutions();
 
 // Applies a Windows Font.Height to font: -n gives a character height (without
 // internal leading) of n pixels, +n a cell height (with internal leading) of
-// n pixels; 0 gives the face's default size.
+// n pixels; 0 gives the size of the application's default font. Sizes are
+// capped at 16384 pixels.
 void SetFontHeight(QFont &font, int height);
 
 // A font of face with the given Font.Height and weight.
