@@ -35,8 +35,9 @@ struct ScheduleValue {
 
 // Reads a stored value (code page 932 bytes). Flags: the first two characters
 // (or the only one) as hex, either case; comment: from the fourth character
-// on. Flag characters that are not hex give flags 0, valid false, and the
-// value after its first three bytes as the comment (a hand-edited file).
+// on (a hand-edited value whose third byte starts a double-byte character:
+// after that character). Flag characters that are not hex give flags 0,
+// valid false, and the same comment (a hand-edited file).
 ScheduleValue ParseScheduleValue(std::string_view value);
 
 // A day whose stored value had flag characters that are not hexadecimal.
