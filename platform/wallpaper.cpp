@@ -52,19 +52,31 @@ Backdrop Wallpaper::fetch(const QRect &area)
     return solid;
 }
 
-WallpaperChain defaultWallpaperChain()
+WallpaperChain buildWallpaperChain(const SessionFacts &facts,
+                                   std::unique_ptr<WallpaperProvider> rootPixmap,
+                                   std::unique_ptr<WallpaperProvider> desktopSetting)
 {
-    SessionFacts facts = sessionFacts();
     WallpaperChain chain;
-    auto colour = facts.desktopColour;
-    chain.push_back(makeRootPixmapProvider([colour] {
-        auto c = colour ? colour() : std::nullopt;
-        return c ? *c : neutralDesktopColour();
-    }));
-    chain.push_back(makeDesktopSettingProvider());
+    if (!facts.wayland) {
+        if (rootPixmap)
+            chain.push_back(std::move(rootPixmap));
+        if (desktopSetting)
+            chain.push_back(std::move(desktopSetting));
+    }
     chain.push_back(makeTranslucentProvider(facts));
     chain.push_back(makeSolidProvider(facts));
     return chain;
+}
+
+WallpaperChain defaultWallpaperChain()
+{
+    const SessionFacts facts = sessionFacts();
+    auto colour = facts.desktopColour;
+    auto root = makeRootPixmapProvider([colour] {
+        const auto c = colour ? colour() : std::nullopt;
+        return c && c->isValid() ? *c : neutralDesktopColour();
+    });
+    return buildWallpaperChain(facts, std::move(root), makeDesktopSettingProvider());
 }
 
 } // namespace ondrel::platform

@@ -84,7 +84,14 @@ std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()
 // nothing outside those desktops or on Wayland.
 std::unique_ptr<WallpaperProvider> makeDesktopSettingProvider();
 
-// The whole chain in its order, for this session.
+// The chain in its order: rootPixmap, desktopSetting, translucency, solid
+// colour. On Wayland the first two are left out: a window's place on the
+// screen is unknown there, so no picture could line up.
+WallpaperChain buildWallpaperChain(const SessionFacts &facts,
+                                   std::unique_ptr<WallpaperProvider> rootPixmap,
+                                   std::unique_ptr<WallpaperProvider> desktopSetting);
+
+// buildWallpaperChain on the real providers and sessionFacts().
 WallpaperChain defaultWallpaperChain();
 
 // The origin of window's client area on the root window in device pixels.

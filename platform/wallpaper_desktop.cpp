@@ -233,8 +233,11 @@ void layOn(QPainter &p, const QImage &picture, Placement placement, const QRect 
     switch (placement) {
     case Placement::None:
         return;
-    case Placement::Tiled:
-        p.drawTiledPixmap(target, QPixmap::fromImage(picture));
+    case Placement::Tiled: // from the monitor's top left, as the desktops do
+        for (int y = target.top(); y <= target.bottom(); y += size.height()) {
+            for (int x = target.left(); x <= target.right(); x += size.width())
+                p.drawImage(x, y, picture);
+        }
         return;
     case Placement::Centered:
         p.drawImage(target.x() + (target.width() - size.width()) / 2,
