@@ -77,6 +77,7 @@ int radialAngle16(const QRectF &ellipse, QPointF p)
 TColorCBox::TColorCBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);
+    setMaxVisibleItems(8);
     setItemDelegate(new ItemDelegate(this));
     setItemHeight(30);
 }

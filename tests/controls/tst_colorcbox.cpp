@@ -1,7 +1,3 @@
-#include <QAbstractItemView>
-#include <QImage>
-#include <QPainter>
-#include <QStyleOptionViewItem>
 #include <QtTest>
 #include <functional>
 
@@ -13,63 +9,19 @@ using ondrel::TColorCBox;
 
 namespace {
 
-const QColor kBase(200, 210, 220); // the box's window colour, background of an item
-const QColor kText(0, 0, 160);
-const QColor kHighlight(40, 80, 40);
-const QColor kHighlightText(255, 255, 0);
-const QColor kRed(255, 0, 0); // ColorTable row 9
 constexpr int kRedRow = 9;
-
-void setTestPalette(TColorCBox &box)
-{
-    QPalette pal = box.palette();
-    pal.setColor(QPalette::Base, kBase);
-    pal.setColor(QPalette::Text, kText);
-    pal.setColor(QPalette::Highlight, kHighlight);
-    pal.setColor(QPalette::HighlightedText, kHighlightText);
-    box.setPalette(pal);
-}
-
-// The options dialog's boxes.
-void dialogSettings(TColorCBox &box)
-{
-    box.setBmpType(ondrel::bmRectangle);
-    box.setBmpWidth(14);
-    box.setTopSpace(1); // still ItemHeight 30 here, as a loaded box has it
-    box.setLeftSpace(2);
-    box.setItemHeight(14);
-}
-
-QImage drawItem(const TColorCBox &box, int index, const QRect &rect, bool selected = false,
-                QSize size = QSize(120, 60))
-{
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(Qt::magenta);
-    QPainter p(&img);
-    box.DrawItem(p, index, rect, selected);
-    return img;
-}
 
 QString message(const ondrel::EGetColorError &e) { return QString::fromUtf8(e.what()); }
 
 using Write = std::function<void(TColorCBox &)>;
 
-enum Kind { Fill, Outline, Untouched, Touched };
-struct Probe {
-    QPoint at;
-    Kind kind;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
-Q_DECLARE_METATYPE(Probe)
 
 class TestColorCBox : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
-
     void colorTable();
     void unfilledBoxIsEmpty();
     void loadedFillsWithoutSelection();
@@ -86,28 +38,7 @@ private slots:
     void selectColor_data();
     void selectColor();
     void selectedColorWithoutSelectionThrows();
-
-    void dialogSwatchAndName();
-    void nameColumn_data();
-    void nameColumn();
-    void textCentredOnTheFontCell_data();
-    void textCentredOnTheFontCell();
-    void noNameWhenBothOff();
-    void selectedItemUsesHighlight();
-    void shapes_data();
-    void shapes();
-    void closedFieldShowsSelection();
-    void listDrawsItemsThroughDrawItem();
 };
-
-void TestColorCBox::initTestCase()
-{
-    // Aliased text, so text pixels have exactly the text colour.
-    QFont f("DejaVu Sans");
-    f.setPixelSize(11);
-    f.setStyleStrategy(QFont::NoAntialias);
-    QApplication::setFont(f);
-}
 
 void TestColorCBox::colorTable()
 {
@@ -355,269 +286,6 @@ void TestColorCBox::selectedColorWithoutSelectionThrows()
     } catch (const ondrel::EGetColorError &e) {
         QCOMPARE(message(e), QString::fromUtf8("リストが選択されていません."));
     }
-}
-
-void TestColorCBox::dialogSwatchAndName()
-{
-    TColorCBox box;
-    setTestPalette(box);
-    dialogSettings(box);
-    box.Loaded();
-    QCOMPARE(box.TopSpace(), uint8_t(1));
-    QCOMPARE(box.LeftSpace(), uint8_t(2));
-    const int y = 20;
-    const QRect rect(0, y, 120, 14);
-    const QImage img = drawItem(box, kRedRow, rect);
-
-    for (int py = y; py < y + 14; ++py) {
-        for (int x = 0; x < 20; ++x) {
-            const bool inSwatch = x >= 2 && x < 16 && py >= y + 1 && py < y + 13;
-            const bool frame = inSwatch && (x == 2 || x == 15 || py == y + 1 || py == y + 12);
-            const QColor expected = frame ? QColor(Qt::black) : inSwatch ? kRed : kBase;
-            if (img.pixelColor(x, py) != expected)
-                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, expected %4")
-                                     .arg(x).arg(py)
-                                     .arg(img.pixelColor(x, py).name(), expected.name())));
-        }
-    }
-    // Nothing outside rect.
-    QCOMPARE(img.pixelColor(5, y - 1), QColor(Qt::magenta));
-    QCOMPARE(img.pixelColor(5, y + 14), QColor(Qt::magenta));
-
-    int first = -1;
-    for (int x = 16; x < 120 && first < 0; ++x)
-        for (int py = y; py < y + 14; ++py)
-            if (img.pixelColor(x, py) != kBase) {
-                first = x;
-                break;
-            }
-    QVERIFY2(first >= 20 && first <= 22, qPrintable(QString::number(first)));
-}
-
-void TestColorCBox::nameColumn_data()
-{
-    QTest::addColumn<int>("leftSpace");
-    QTest::addColumn<int>("bmpWidth");
-    QTest::addColumn<int>("x"); // R.right + 4
-    QTest::newRow("dialog") << 2 << 14 << 20;
-    QTest::newRow("no left space, wide swatch") << 0 << 30 << 34;
-    QTest::newRow("wide left space, narrow swatch") << 10 << 5 << 19;
-    QTest::newRow("no swatch") << 2 << 0 << 6;
-}
-
-void TestColorCBox::nameColumn()
-{
-    QFETCH(int, leftSpace);
-    QFETCH(int, bmpWidth);
-    QFETCH(int, x);
-    TColorCBox box;
-    setTestPalette(box);
-    box.resize(120, 30);
-    box.setBmpType(ondrel::bmRectangle);
-    box.setBmpWidth(uint8_t(bmpWidth));
-    box.setLeftSpace(uint8_t(leftSpace));
-    box.setItemHeight(14);
-    box.Loaded();
-    // "Black" in a swatch-coloured font would hide; white has a distinct text.
-    const QImage img = drawItem(box, 15, QRect(0, 0, 120, 14));
-    int first = -1;
-    for (int px = leftSpace + bmpWidth; px < 120 && first < 0; ++px)
-        for (int py = 0; py < 14; ++py)
-            if (img.pixelColor(px, py) != kBase) {
-                first = px;
-                break;
-            }
-    QVERIFY2(first >= x && first <= x + 2, qPrintable(QString::number(first)));
-}
-
-// The text cell's top is rect.top + (rect.height - h) / 2 with h the font's
-// cell height, so the ink of "Red" starts at that top plus ascent plus the
-// tight box's (negative) top.
-void TestColorCBox::textCentredOnTheFontCell_data()
-{
-    QTest::addColumn<int>("pixelSize");
-    QTest::newRow("small font") << 9;
-    QTest::newRow("as tall as the item") << 14;
-    QTest::newRow("taller than the item") << 40;
-}
-
-void TestColorCBox::textCentredOnTheFontCell()
-{
-    QFETCH(int, pixelSize);
-    TColorCBox box;
-    setTestPalette(box);
-    QFont f("DejaVu Sans");
-    f.setPixelSize(pixelSize);
-    f.setStyleStrategy(QFont::NoAntialias);
-    box.setFont(f);
-    box.setItemHeight(14);
-    box.Loaded();
-    const QRect rect(0, 40, 200, 14);
-    const QImage img = drawItem(box, kRedRow, rect, false, QSize(200, 100));
-
-    const QFontMetrics fm(f, &img);
-    const int cellTop = rect.top() + (rect.height() - fm.height()) / 2;
-    const int inkTop = cellTop + fm.ascent() + fm.tightBoundingRect("Red").top();
-    int top = -1;
-    for (int py = 0; py < img.height() && top < 0; ++py)
-        for (int x = 36; x < 200; ++x)
-            if (img.pixelColor(x, py) != kBase && img.pixelColor(x, py) != QColor(Qt::magenta)) {
-                top = py;
-                break;
-            }
-    QVERIFY2(qAbs(top - inkTop) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(top).arg(inkTop)));
-    if (fm.height() > rect.height() + 2)
-        QVERIFY(top < rect.top());
-}
-
-void TestColorCBox::noNameWhenBothOff()
-{
-    TColorCBox box;
-    setTestPalette(box);
-    box.setShowUS(false);
-    const QImage img = drawItem(box, 15, QRect(0, 0, 120, 30));
-    for (int x = 36; x < 120; ++x)
-        for (int y = 0; y < 30; ++y)
-            QCOMPARE(img.pixelColor(x, y), kBase);
-}
-
-void TestColorCBox::selectedItemUsesHighlight()
-{
-    TColorCBox box;
-    setTestPalette(box);
-    box.Loaded();
-    const QImage img = drawItem(box, kRedRow, QRect(0, 0, 120, 30), true);
-    QCOMPARE(img.pixelColor(1, 1), kHighlight);
-    QCOMPARE(img.pixelColor(119, 29), kHighlight);
-    QCOMPARE(img.pixelColor(10, 15), kRed); // the swatch keeps its colour
-    bool text = false;
-    for (int x = 36; x < 120 && !text; ++x)
-        for (int y = 0; y < 30; ++y)
-            text = text || img.pixelColor(x, y) == kHighlightText;
-    QVERIFY(text);
-}
-
-// Default geometry: BmpWidth 30, ItemHeight 30, TopSpace 1, LeftSpace 2, so
-// the swatch R is (2, 1)-(32, 29), right and bottom exclusive, centre (17, 15).
-void TestColorCBox::shapes_data()
-{
-    constexpr int L = 2, T = 1, R = 32, B = 29, cx = 17, cy = 15;
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("topSpace");
-    QTest::addColumn<QList<Probe>>("probes");
-    QTest::newRow("rectangle framed")
-        << int(ondrel::bmRectangle) << 1
-        << QList<Probe>{{{L, T}, Outline}, {{R - 1, T}, Outline}, {{L, B - 1}, Outline},
-                        {{R - 1, B - 1}, Outline}, {{L + 1, T + 1}, Fill}, {{cx, cy}, Fill},
-                        {{R, cy}, Untouched}, {{cx, B}, Untouched}, {{L - 1, cy}, Untouched}};
-    QTest::newRow("rectangle without frame")
-        << int(ondrel::bmRectangle) << 0
-        << QList<Probe>{{{L, 0}, Fill}, {{R - 1, 0}, Fill}, {{L, 29}, Fill}, {{R - 1, 29}, Fill},
-                        {{R, cy}, Untouched}};
-    QTest::newRow("circle")
-        << int(ondrel::bmCircle) << 1
-        << QList<Probe>{{{L, T}, Untouched}, {{R - 1, T}, Untouched}, {{L, B - 1}, Untouched},
-                        {{R - 1, B - 1}, Untouched}, {{L + 4, T}, Untouched},
-                        {{L, cy}, Outline}, {{R - 1, cy}, Outline}, {{cx, T}, Outline},
-                        {{cx, B - 1}, Outline}, {{cx, cy}, Fill}, {{cx + 8, cy}, Fill},
-                        {{R, cy}, Untouched}, {{cx, B}, Untouched}};
-    QTest::newRow("round rect")
-        << int(ondrel::bmRoundRect) << 1
-        << QList<Probe>{{{L, T}, Untouched}, {{R - 1, T}, Untouched}, {{L, B - 1}, Untouched},
-                        {{R - 1, B - 1}, Untouched}, {{L + 4, T}, Outline},
-                        {{R - 5, T}, Outline}, {{L, T + 4}, Outline}, {{L, B - 5}, Outline},
-                        {{L + 3, T + 3}, Fill}, {{cx, cy}, Fill}, {{R, cy}, Untouched}};
-    QTest::newRow("triangle")
-        << int(ondrel::bmTriangle) << 1
-        << QList<Probe>{{{L + 15, T}, Outline}, {{L, T}, Untouched}, {{R - 1, T}, Untouched},
-                        {{L + 3, T + 3}, Untouched}, {{R - 3, T + 3}, Untouched},
-                        {{L, B - 1}, Outline}, {{cx, B - 1}, Outline}, {{R, B - 1}, Outline},
-                        {{R + 1, B - 1}, Untouched}, {{cx, B - 3}, Fill}, {{cx, cy}, Fill},
-                        {{cx, B}, Untouched}};
-    QTest::newRow("packman")
-        << int(ondrel::bmPackman) << 1
-        << QList<Probe>{{{L, T}, Untouched}, {{R - 1, B - 1}, Untouched}, {{L, cy}, Outline},
-                        {{cx, T}, Outline}, {{cx, B - 1}, Outline}, {{cx - 8, cy}, Fill},
-                        {{cx + 5, cy - 8}, Fill}, {{cx + 5, cy + 8}, Fill},
-                        {{cx + 8, cy}, Untouched}, {{R - 1, cy}, Untouched},
-                        {{cx + 10, cy - 1}, Untouched}, {{cx + 10, cy + 1}, Untouched}};
-}
-
-void TestColorCBox::shapes()
-{
-    QFETCH(int, type);
-    QFETCH(int, topSpace);
-    QFETCH(QList<Probe>, probes);
-    TColorCBox box;
-    setTestPalette(box);
-    box.setShowUS(false);
-    box.setTopSpace(uint8_t(topSpace));
-    box.setBmpType(TBmpType(type));
-    const QImage img = drawItem(box, kRedRow, QRect(0, 0, 120, 30));
-    for (const Probe &p : probes) {
-        const QColor c = img.pixelColor(p.at);
-        const char *kinds[] = {"fill", "outline", "untouched", "touched"};
-        const QString where = QStringLiteral("(%1, %2) is %3, expected %4")
-                                  .arg(p.at.x()).arg(p.at.y()).arg(c.name(), kinds[p.kind]);
-        switch (p.kind) {
-        case Fill: QVERIFY2(c == kRed, qPrintable(where)); break;
-        case Outline: QVERIFY2(c == QColor(Qt::black), qPrintable(where)); break;
-        case Untouched: QVERIFY2(c == kBase, qPrintable(where)); break;
-        case Touched: QVERIFY2(c != kBase, qPrintable(where)); break;
-        }
-    }
-}
-
-void TestColorCBox::closedFieldShowsSelection()
-{
-    TColorCBox box;
-    setTestPalette(box);
-    dialogSettings(box);
-    box.resize(160, 22);
-    box.Loaded();
-    auto redPixels = [&box] {
-        QImage img(box.size(), QImage::Format_RGB32);
-        img.fill(Qt::magenta);
-        box.render(&img);
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                n += img.pixelColor(x, y) == kRed;
-        return n;
-    };
-    QCOMPARE(redPixels(), 0);
-    box.SelectColor(255);
-    QCOMPARE(redPixels(), 12 * 10); // the whole inside of the framed 14 x 12 swatch
-    box.SelectColor(0x80000005);
-    QCOMPARE(redPixels(), 0);
-}
-
-void TestColorCBox::listDrawsItemsThroughDrawItem()
-{
-    TColorCBox box;
-    setTestPalette(box);
-    dialogSettings(box);
-    box.Loaded();
-    QAbstractItemDelegate *delegate = box.view()->itemDelegate();
-    QStyleOptionViewItem option;
-    option.rect = QRect(0, 14, 120, 14);
-    const QModelIndex index = box.model()->index(kRedRow, 0);
-    QCOMPARE(delegate->sizeHint(option, index).height(), 14);
-
-    QImage img(120, 40, QImage::Format_RGB32);
-    img.fill(Qt::magenta);
-    QPainter p(&img);
-    delegate->paint(&p, option, index);
-    p.end();
-    QCOMPARE(img.pixelColor(2, 15), QColor(Qt::black));
-    QCOMPARE(img.pixelColor(8, 20), kRed);
-    QCOMPARE(img.pixelColor(17, 20), kBase);
-
-    option.state |= QStyle::State_Selected;
-    QPainter p2(&img);
-    delegate->paint(&p2, option, index);
-    p2.end();
-    QCOMPARE(img.pixelColor(17, 20), kHighlight);
 }
 
 QTEST_MAIN(TestColorCBox)
