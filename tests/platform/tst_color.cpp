@@ -75,7 +75,7 @@ void TestColor::fromQColor_data()
     QTest::newRow("lime") << QColor(0, 255, 0) << 65280u;
     QTest::newRow("purple") << QColor(128, 0, 128) << 8388736u;
     QTest::newRow("alpha is dropped") << QColor(1, 2, 3, 4) << 0x030201u;
-    QTest::newRow("hsv spec") << QColor::fromHsv(0, 255, 255) << 0x0000FFu;
+    QTest::newRow("given as HSV") << QColor::fromHsv(0, 255, 255) << 0x0000FFu;
     QTest::newRow("invalid") << QColor() << 0x1FFFFFFFu;
 }
 
