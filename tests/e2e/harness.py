@@ -536,15 +536,18 @@ class Session:
         return self.run("xdotool", *[str(a) for a in args], check=check)
 
     def find_windows(self, pattern, mapped=False):
-        """Windows whose name matches pattern (a regular expression, matched
-        with case against the UTF-8 _NET_WM_NAME or WM_NAME; xdotool alone
-        ignores case and would take Qt's hidden "ondrel" leader window)."""
+        """Client windows (those with a WM_CLASS) whose name matches pattern,
+        a regular expression matched with case against the UTF-8
+        _NET_WM_NAME or WM_NAME. xdotool alone ignores case and also finds
+        Qt's hidden 1x1 group-leader window, which bears the application's
+        name but is no window of the program's."""
         ids = self.xdotool("search", "--name", pattern, check=False).split()
         found = []
         for w in ids:
             wid = int(w)
-            name = self.window_name(wid)
-            if name is None or not re.search(pattern, name):
+            props = self._props(wid, "_NET_WM_NAME", "WM_NAME", "WM_CLASS")
+            name = props.get("_NET_WM_NAME", props.get("WM_NAME"))
+            if "WM_CLASS" not in props or name is None or not re.search(pattern, name):
                 continue
             if mapped and self.map_state(wid) != "IsViewable":
                 continue
@@ -615,13 +618,19 @@ class Session:
         out = self.xprop(wid, "_NET_WM_STATE")
         return set(re.findall(r"_NET_WM_STATE_\w+", out.partition("=")[2]))
 
+    def _props(self, wid, *names):
+        """Text properties of a window that are set: {name: first string}."""
+        out = self.run("xprop", "-id", str(wid), "-notype", *names, check=False)
+        props = {}
+        for line in out.splitlines():
+            m = re.match(r'(\w+)\s*=\s*"(.*?)"(,|$)', line)
+            if m:
+                props[m.group(1)] = _unescape(m.group(2))
+        return props
+
     def window_name(self, wid):
-        out = self.run("xprop", "-id", str(wid), "-notype", "_NET_WM_NAME", check=False)
-        m = re.search(r'=\s*"(.*)"\s*$', out, re.S)
-        if not m:
-            out = self.run("xprop", "-id", str(wid), "-notype", "WM_NAME", check=False)
-            m = re.search(r'=\s*"(.*)"\s*$', out, re.S)
-        return _unescape(m.group(1)) if m else None
+        props = self._props(wid, "_NET_WM_NAME", "WM_NAME")
+        return props.get("_NET_WM_NAME", props.get("WM_NAME"))
 
     def root_children(self):
         """Ids of the root's direct children, bottom to top (frames, popups)."""

@@ -57,7 +57,7 @@ def first_start(t):
     t.check_eq(g.size, (320, 240), "first start: client area 320x240")
     t.check_eq(g.pos, (0, 0), "first start: client area at 0,0, the default place")
     t.check_eq(t.ini_bytes(), make_ini([(POS, [("IniCheckFlag", "1")]),
-                                        (OPT, [("IniCheckFlag", "1")])]),
+                                        (OPT, [("IniCheckFlag", "1")])]).encode("cp932"),
                "while running after a first start the file holds only the two markers")
     time.sleep(1.5)  # first tick: the page on today
     img = t.shot("first-start")
