@@ -1,0 +1,446 @@
+#include "mainwin/calendarform.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "controls/bigbevel.h"
+#include "dialogs/daymessage.h"
+#include "dialogs/schedule.h"
+#include "mainwin/background.h"
+#include "mainwin/markshape.h"
+#include "mainwin/windowmenus.h"
+#include "platform/color.h"
+#include "platform/fonts.h"
+#include "platform/hinttiming.h"
+
+namespace ondrel {
+
+namespace {
+
+constexpr char kFormFace[] = "ＭＳ Ｐゴシック"; // the face every control of the form starts with
+constexpr int kFormFontHeight = -12;
+constexpr int kTimerIntervalMs = 1000;
+constexpr core::Color kClRed = 0x0000FF;
+constexpr core::Color kClBlue = 0xFF0000;
+constexpr core::Color kClBlack = 0x000000;
+constexpr core::Color kClSilver = 0xC0C0C0;
+constexpr int64_t kMaxWindowSide = 32767; // X11 coordinates are 16-bit
+constexpr int64_t kMaxScreensAcross = 4;  // how far beyond the desktop a window may reach
+
+// Captions of datebtn0..datebtn4, and the order in which the form creates them.
+const char *const kButtonCaptions[5] = {"前年", "前月", "現在", "次月", "次年"};
+constexpr int kButtonCreationOrder[5] = {0, 1, 3, 4, 2};
+const char *const kWeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
+
+QString Utf8(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+QFont FormFont(bool bold) { return platform::MakeFont(QString::fromUtf8(kFormFace), kFormFontHeight, bold); }
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, int fontHeight)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(false); // transparent: text only, the wallpaper shows
+    label->setFont(platform::MakeFont(QString::fromUtf8(kFormFace), fontHeight));
+    return label;
+}
+
+TBigBevel *MakeFrame(QWidget *parent, const QString &name)
+{
+    auto *frame = new TBigBevel(parent);
+    frame->setObjectName(name);
+    frame->setStyle(TBigBevel::bsRaised);
+    frame->setBevelWidth(2);
+    return frame;
+}
+
+TShape *MakeMark(QWidget *parent, const QString &name)
+{
+    auto *mark = new TShape(parent);
+    mark->setObjectName(name);
+    mark->setBrush(bsClear, platform::kNoColor);
+    return mark;
+}
+
+int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
+
+} // namespace
+
+QRect SaneWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height,
+                       const std::vector<QRect> &screens, const QRect &primaryAvailable)
+{
+    QRect desktop;
+    for (const QRect &s : screens)
+        desktop |= s;
+    const int64_t maxW = desktop.isEmpty() ? kMaxWindowSide
+                                           : std::min(kMaxWindowSide, kMaxScreensAcross * desktop.width());
+    const int64_t maxH = desktop.isEmpty() ? kMaxWindowSide
+                                           : std::min(kMaxWindowSide, kMaxScreensAcross * desktop.height());
+    const int64_t w = Clamp64(width, 1, maxW);
+    const int64_t h = Clamp64(height, 1, maxH);
+    int64_t x = left;
+    int64_t y = top;
+    bool seen = screens.empty();
+    for (const QRect &s : screens) {
+        const bool across = x < int64_t(s.x()) + s.width() && int64_t(s.x()) < x + w;
+        const bool down = y < int64_t(s.y()) + s.height() && int64_t(s.y()) < y + h;
+        seen = seen || (across && down);
+    }
+    if (!seen) {
+        x = primaryAvailable.x();
+        y = primaryAvailable.y();
+    }
+    // Keep the right and bottom edges representable as well.
+    x = Clamp64(x, -kMaxWindowSide, kMaxWindowSide);
+    y = Clamp64(y, -kMaxWindowSide, kMaxWindowSide);
+    return QRect(int(x), int(y), int(w), int(h));
+}
+
+TCalendarForm::TCalendarForm(core::ProfileStore &store, const core::Clock &clock,
+                             std::string profilePath, QWidget *parent)
+    : QWidget(parent), m_store(store), m_clock(clock), m_profilePath(std::move(profilePath))
+{
+    ShowDayMessageFn = [this] { ShowDayMessage(m_clock, m_profilePath); };
+    createResourceControls();
+    FormCreate();
+}
+
+TCalendarForm::~TCalendarForm() = default;
+
+void TCalendarForm::setDialogs(TAboutForm *about, TFontOptionForm *fontOptions, Tscdlopt *scdlopt)
+{
+    m_about = about;
+    m_fontOptions = fontOptions;
+    m_scdlopt = scdlopt;
+}
+
+// The controls as the form describes them, in its order: that is also their
+// stacking order, later ones over earlier ones.
+void TCalendarForm::createResourceControls()
+{
+    setObjectName(QStringLiteral("CalendarForm"));
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    setGeometry(232, 214, 584, 485);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, platform::ToQColor(kClSilver));
+    setPalette(pal);
+    QFont formFont = FormFont(true);
+    formFont.setUnderline(true);
+    setFont(formFont);
+
+    dmark[0] = MakeMark(this, QStringLiteral("dmark0"));
+    daywaku[0] = MakeFrame(this, QStringLiteral("daywaku0"));
+    datewaku = MakeFrame(this, QStringLiteral("datewaku"));
+    timewaku = MakeFrame(this, QStringLiteral("timewaku"));
+    dayp[0] = MakeLabel(this, QStringLiteral("dayp0"), QStringLiteral("31"), -37);
+    dayp[0]->setProperty("Tag", 0);
+    dayp[0]->installEventFilter(this);
+    datep = MakeLabel(this, QStringLiteral("datep"), QString::fromUtf8("1997年05月01日"), -27);
+    timep = MakeLabel(this, QStringLiteral("timep"), QString::fromUtf8("22時59分59秒"), -27);
+    m_dayColor.fill(kClBlack);
+
+    for (int i : kButtonCreationOrder) {
+        auto *button = new QPushButton(QString::fromUtf8(kButtonCaptions[i]), this);
+        button->setObjectName(QStringLiteral("datebtn%1").arg(i));
+        button->setFont(FormFont(false));
+        button->setAutoDefault(false);
+        datebtn[i] = button;
+    }
+    for (int i = 0; i + 1 < 5; ++i)
+        setTabOrder(datebtn[i], datebtn[i + 1]);
+    connect(datebtn[0], &QPushButton::clicked, this, &TCalendarForm::datebtn0Click);
+    connect(datebtn[1], &QPushButton::clicked, this, &TCalendarForm::datebtn1Click);
+    connect(datebtn[2], &QPushButton::clicked, this, &TCalendarForm::datebtn2Click);
+    connect(datebtn[3], &QPushButton::clicked, this, &TCalendarForm::datebtn3Click);
+    connect(datebtn[4], &QPushButton::clicked, this, &TCalendarForm::datebtn4Click);
+
+    for (int i = 0; i < 7; ++i) {
+        auto *panel = new QLabel(QString::fromUtf8(kWeekdayNames[i]), this);
+        panel->setObjectName(QStringLiteral("weekp%1").arg(i));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(2);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setFont(FormFont(false));
+        // An opaque face: the panels hide the wallpaper where they stand.
+        panel->setAutoFillBackground(true);
+        QPalette p = panel->palette();
+        p.setColor(QPalette::Window, p.color(QPalette::Button));
+        // Fixed colours: the options never reach the headers.
+        p.setColor(QPalette::WindowText,
+                   platform::ToQColor(i == 0 ? kClRed : i == 6 ? kClBlue : kClBlack));
+        panel->setPalette(p);
+        weekp[i] = panel;
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kTimerIntervalMs);
+    connect(Timer1, &QTimer::timeout, this, &TCalendarForm::Timer1Timer);
+    Timer1->start();
+
+    m_background = new SeeThroughBackground(this);
+}
+
+// One run-time cell, created shape, frame, label, so that each lies over the one before.
+void TCalendarForm::createCell(int n)
+{
+    dmark[n] = MakeMark(this, QStringLiteral("dmark%1").arg(n));
+    daywaku[n] = MakeFrame(this, QStringLiteral("daywaku%1").arg(n));
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("dayp%1").arg(n));
+    label->setProperty("Tag", n);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(false);
+    label->installEventFilter(this);
+    dayp[n] = label;
+}
+
+void TCalendarForm::FormCreate()
+{
+    // The window menus stand in for the two system menus; their commands come
+    // through one hook, as system commands would.
+    m_menus = new WindowMenus(this);
+    connect(m_menus, &WindowMenus::command, this, &TCalendarForm::AppMessageHook);
+    m_menus->setTitle(m_title);
+
+    core::EnsureIniCheckFlag(m_store);
+    LayoutBusy = 1;
+    LoadSettings();
+    LayoutBusy = 0;
+    TickBusy = 0;
+
+    for (int n = 1; n < core::kCellCount; ++n)
+        createCell(n);
+    dayp[0]->setToolTip(QString());
+    dmark[0]->setBrush(bsClear, platform::kNoColor);
+
+    core::ReadClock(Date, m_clock);
+    FillMonthPage(core::kNoDay);
+    LoadMonthSchedule();
+    RefreshAll(1);
+    DecorateDays();
+
+    startMinimizedFirstHalf();
+    showAtStart();
+    weekp[0]->setFocus();
+    platform::InstallHintTiming();
+}
+
+void TCalendarForm::LoadSettings()
+{
+    m_settings = core::LoadSettings(m_store);
+    std::vector<QRect> screens;
+    for (const QScreen *s : QGuiApplication::screens())
+        screens.push_back(s->geometry());
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect available = primary ? primary->availableGeometry() : QRect();
+    // The stored numbers are the client area's, as SaveSettings writes them.
+    setGeometry(SaneWindowBounds(m_settings.Left, m_settings.Top, m_settings.Width,
+                                 m_settings.Height, screens, available));
+    // A hidden window would only get its resize event when shown, after the
+    // first layout: deliver it now, while LayoutBusy keeps it from laying out.
+    if (testAttribute(Qt::WA_PendingResizeEvent)) {
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent event(size(), QSize());
+        QCoreApplication::sendEvent(this, &event);
+    }
+
+    // Each toggle starts opposite and is flipped back without saving, which
+    // sets its check marks.
+    MessageBeepOn = m_settings.MessageBeep == 0 ? 1 : 0;
+    ToggleMessageBeep(1);
+    ShowTodayOn = m_settings.ShowToday == 0 ? 1 : 0;
+    ToggleShowToday(1);
+}
+
+int TCalendarForm::FillMonthPage(uint16_t day)
+{
+    const int cell = core::FillMonthPage(Date, day, m_page);
+    datep->setText(Utf8(m_page.dateCaption));
+    timep->setText(Utf8(m_page.timeCaption));
+    for (int n = 0; n < core::kCellCount; ++n)
+        dayp[n]->setText(Utf8(m_page.dayCaptions[n]));
+    return cell;
+}
+
+void TCalendarForm::pageRefresh()
+{
+    FillMonthPage(core::kNoDay);
+    ApplyColumnColors();
+    LoadMonthSchedule();
+    DecorateDays();
+}
+
+void TCalendarForm::GoToNow()
+{
+    weekp[0]->setFocus();
+    core::ReadClock(Date, m_clock);
+    TodayCell = FillMonthPage(Date.ViewDay);
+    ApplyColumnColors();
+    LoadMonthSchedule();
+    DecorateDays();
+}
+
+void TCalendarForm::pageBy(int button)
+{
+    weekp[0]->setFocus();
+    core::PageBy(Date, button);
+    pageRefresh();
+}
+
+void TCalendarForm::datebtn0Click() { pageBy(0); }
+void TCalendarForm::datebtn1Click() { pageBy(1); }
+void TCalendarForm::datebtn2Click() { GoToNow(); }
+void TCalendarForm::datebtn3Click() { pageBy(3); }
+void TCalendarForm::datebtn4Click() { pageBy(4); }
+
+void TCalendarForm::dayp0Click(QLabel *sender)
+{
+    const int n = sender->property("Tag").toInt();
+    if (n < 0 || n >= core::kCellCount || dayp[n]->text().isEmpty())
+        return;
+    Date.ViewDay = static_cast<uint16_t>(dayp[n]->text().toUInt());
+    FillMonthPage(core::kNoDay);
+}
+
+void TCalendarForm::dayp0DblClick(QLabel *sender)
+{
+    const int n = sender->property("Tag").toInt();
+    if (n < 0 || n >= core::kCellCount || dayp[n]->text().isEmpty())
+        return;
+    Date.ViewDay = static_cast<uint16_t>(dayp[n]->text().toUInt());
+    FillMonthPage(core::kNoDay);
+    if (m_scdlopt)
+        m_scdlopt->edit(m_store, Date.ViewMonth, Date.ViewDay, m_schedule);
+    // Whatever the editor did, cancelled included.
+    ApplyColumnColors();
+    LoadMonthSchedule();
+    DecorateDays();
+}
+
+void TCalendarForm::setLabelColor(QLabel *label, core::Color &held, core::Color color)
+{
+    if (held == color)
+        return;
+    held = color;
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, platform::ToQColor(color));
+    label->setPalette(p);
+}
+
+void TCalendarForm::ApplyColumnColors()
+{
+    core::ApplyColumnColors(m_settings.font, m_decor);
+    for (int n = 0; n < core::kCellCount; ++n)
+        setLabelColor(dayp[n], m_dayColor[n], m_decor.cells[n].color);
+    setLabelColor(datep, m_datepColor, m_decor.dateColor);
+    setLabelColor(timep, m_timepColor, m_decor.dateColor);
+}
+
+void TCalendarForm::LoadMonthSchedule()
+{
+    std::vector<core::BadScheduleValue> bad;
+    core::LoadMonthSchedule(m_store, Date.ViewMonth, m_schedule, &bad);
+    // A hand-edited value that is no entry is told once per run, on the
+    // error stream: never a box that would stop the start-up.
+    for (const core::BadScheduleValue &b : bad) {
+        const bool told = std::any_of(m_reportedBad.begin(), m_reportedBad.end(), [&](const auto &r) {
+            return r.month == b.month && r.day == b.day && r.value == b.value;
+        });
+        if (told)
+            continue;
+        m_reportedBad.push_back(b);
+        qWarning("ONDREL.INI: [%s] %u=%s has no hexadecimal flags; read as a day without flags",
+                 core::MonthSection(b.month).c_str(), unsigned(b.day), b.value.c_str());
+    }
+}
+
+void TCalendarForm::DecorateDays()
+{
+    TodayColor = core::DecorateDays(m_page, Date, m_schedule, m_store, m_settings.font, TodayCell,
+                                    m_decor);
+    applyDecoration();
+}
+
+void TCalendarForm::applyDecoration()
+{
+    for (int n = 0; n < core::kCellCount; ++n) {
+        const core::CellDecoration &cell = m_decor.cells[n];
+        setLabelColor(dayp[n], m_dayColor[n], cell.color);
+        const QString hint = Utf8(cell.hint);
+        if (dayp[n]->toolTip() != hint)
+            dayp[n]->setToolTip(hint);
+        dmark[n]->setBrush(cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
+    }
+}
+
+bool TCalendarForm::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *label = qobject_cast<QLabel *>(watched);
+    if (!label || label->parent() != this || !label->objectName().startsWith(QLatin1String("dayp")))
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_pressedDay = label;
+        break;
+    case QEvent::MouseButtonRelease: {
+        // A click is a press and a release on the same label; the release of
+        // a double-click's second press is none.
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool click = mouse->button() == Qt::LeftButton && m_pressedDay == label
+                           && label->rect().contains(mouse->position().toPoint());
+        m_pressedDay = nullptr;
+        if (click)
+            dayp0Click(label);
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressedDay = nullptr;
+            dayp0DblClick(label);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TCalendarForm::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    m_background->paint(painter, event->region());
+}
+
+void TCalendarForm::closeEvent(QCloseEvent *event)
+{
+    FormCloseQuery();
+    event->accept();
+    emit closed();
+}
+
+void TCalendarForm::FormCloseQuery()
+{
+    core::WriteMinimized(m_store, IsMinimized);
+    // The client area's bounds, as LoadSettings applies them, so an unchanged
+    // window writes back the numbers it read.
+    const QRect g = geometry();
+    m_settings.Left = g.x();
+    m_settings.Top = g.y();
+    m_settings.Width = g.width();
+    m_settings.Height = g.height();
+    core::SaveSettings(m_store, m_settings);
+}
+
+} // namespace ondrel

@@ -1,0 +1,88 @@
+#pragma once
+// A main window on an in-memory profile and a clock set by hand.
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "core/profilestore.h"
+#include "mainwin/calendarform.h"
+
+namespace ondrel::test {
+
+// A profile that is not a first start, so construction itself writes nothing.
+inline std::string StartedProfile(const std::string &extraPosition = {},
+                                  const std::string &extraOption = {})
+{
+    return "[Position & Size Seting]\r\nIniCheckFlag=1\r\n" + extraPosition
+           + "[Option Seting]\r\nIniCheckFlag=1\r\n" + extraOption;
+}
+
+// Counts the reads that reach the profile, to tell work that touches the file.
+class CountingStore : public core::MemoryProfileStore {
+public:
+    using core::MemoryProfileStore::MemoryProfileStore;
+    int32_t getInt(std::string_view s, std::string_view k, int32_t def) override
+    {
+        ++reads;
+        return MemoryProfileStore::getInt(s, k, def);
+    }
+    std::string getString(std::string_view s, std::string_view k, std::string_view def,
+                          std::size_t size = core::kProfileBufferSize) override
+    {
+        ++reads;
+        return MemoryProfileStore::getString(s, k, def, size);
+    }
+    std::vector<std::string> getStrings(std::string_view s, const std::vector<std::string> &keys,
+                                        std::string_view def,
+                                        std::size_t size = core::kProfileBufferSize) override
+    {
+        ++reads;
+        return MemoryProfileStore::getStrings(s, keys, def, size);
+    }
+    int reads = 0;
+};
+
+struct FormFixture {
+    explicit FormFixture(core::LocalDateTime now = {2024, 5, 15, 10, 20, 30},
+                         std::string profile = StartedProfile())
+        : clock(now), store(std::move(profile))
+    {
+    }
+
+    // Builds the window with its own timer stopped: the tests tick by hand.
+    TCalendarForm &create()
+    {
+        form = std::make_unique<TCalendarForm>(store, clock, std::string());
+        form->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+        form->ShowDayMessageFn = [this] {
+            ++messages;
+            if (onMessage)
+                onMessage();
+        };
+        return *form;
+    }
+
+    QLabel *label(const QString &name) const { return form->findChild<QLabel *>(name); }
+    QLabel *day(int n) const { return label(QStringLiteral("dayp%1").arg(n)); }
+
+    // The cell whose label shows day d, or -1.
+    int cellOf(int d) const
+    {
+        for (int n = 0; n < core::kCellCount; ++n)
+            if (day(n)->text() == QString::number(d))
+                return n;
+        return -1;
+    }
+
+    core::FixedClock clock;
+    CountingStore store;
+    std::unique_ptr<TCalendarForm> form;
+    int messages = 0;
+    std::function<void()> onMessage;
+};
+
+} // namespace ondrel::test

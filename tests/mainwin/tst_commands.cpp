@@ -1,0 +1,247 @@
+// The window menu's commands, the toggles, minimize tracking and the
+// minimized start.
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QtTest>
+
+#include "dialogs/about.h"
+#include "dialogs/fontopt.h"
+#include "formfixture.h"
+#include "mainwin/windowmenus.h"
+#include "platform/color.h"
+
+using namespace ondrel;
+using ondrel::test::FormFixture;
+using ondrel::test::StartedProfile;
+
+namespace {
+
+QAction *Item(QMenu *menu, unsigned id)
+{
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator() && a->data().toUInt() == id)
+            return a;
+    return nullptr;
+}
+
+std::string Stored(core::ProfileStore &store, const char *key)
+{
+    return store.getString(core::key::kOptSection, key, "<none>");
+}
+
+// Closes the first modal dialog that opens, from inside its loop.
+void RejectModal(bool *seen = nullptr)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, seen] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            if (seen)
+                *seen = true;
+            modal->reject();
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void togglesFlipBothMenusAndWriteAtOnce_data();
+    void togglesFlipBothMenusAndWriteAtOnce();
+    void storedToggleChecksAndWritesNothing_data();
+    void storedToggleChecksAndWritesNothing();
+    void otherCommandsPassUntouched();
+    void fontOptionsRefreshEvenWhenCancelled();
+    void aboutOpensModally();
+    void closeStoresMinimized_data();
+    void closeStoresMinimized();
+    void minimizedStartLaysOutAtFirstRestoreOnly();
+    void shownStartIsNotMinimized();
+};
+
+void TestCommands::togglesFlipBothMenusAndWriteAtOnce_data()
+{
+    QTest::addColumn<uint>("id");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("fromTray"); // the application's menu, else the window's
+    QTest::newRow("Message Beep from the window menu") << uint(CmdMessageBeep) << "MessageBeep" << false;
+    QTest::newRow("Message Beep from the tray menu") << uint(CmdMessageBeep) << "MessageBeep" << true;
+    QTest::newRow("Show Today from the window menu") << uint(CmdShowToday) << "ShowToday" << false;
+    QTest::newRow("Show Today from the tray menu") << uint(CmdShowToday) << "ShowToday" << true;
+}
+
+void TestCommands::togglesFlipBothMenusAndWriteAtOnce()
+{
+    QFETCH(uint, id);
+    QFETCH(QString, key);
+    QFETCH(bool, fromTray);
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    WindowMenus *menus = form.menus();
+    QMenu *chosen = fromTray ? menus->appMenu() : menus->mainMenu();
+    QMenu *other = fromTray ? menus->mainMenu() : menus->appMenu();
+    const std::string k = key.toStdString();
+    for (const char *expected : {"1", "0", "1"}) {
+        Item(chosen, id)->trigger();
+        const bool on = std::string(expected) == "1";
+        QCOMPARE(Stored(f.store, k.c_str()), std::string(expected));
+        QCOMPARE(menus->isChecked(id), on);
+        QCOMPARE(Item(chosen, id)->isChecked(), on);
+        QCOMPARE(Item(other, id)->isChecked(), on);
+    }
+    // The other toggle was not touched.
+    const char *otherKey = id == CmdMessageBeep ? "ShowToday" : "MessageBeep";
+    QCOMPARE(Stored(f.store, otherKey), std::string("<none>"));
+}
+
+void TestCommands::storedToggleChecksAndWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("5 counts as on") << QByteArray("5") << true;
+    QTest::newRow("-1 counts as on") << QByteArray("-1") << true;
+    QTest::newRow("0") << QByteArray("0") << false;
+}
+
+void TestCommands::storedToggleChecksAndWritesNothing()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, on);
+    FormFixture f({2024, 5, 15, 10, 0, 0},
+                  StartedProfile({}, "MessageBeep=" + stored.toStdString() + "\r\nShowToday="
+                                         + stored.toStdString() + "\r\n"));
+    TCalendarForm &form = f.create();
+    QCOMPARE(f.store.writes(), 0);
+    QCOMPARE(form.MessageBeepOn, on ? 1 : 0);
+    QCOMPARE(form.ShowTodayOn, on ? 1 : 0);
+    for (unsigned id : {unsigned(CmdMessageBeep), unsigned(CmdShowToday)}) {
+        QCOMPARE(Item(form.menus()->mainMenu(), id)->isChecked(), on);
+        QCOMPARE(Item(form.menus()->appMenu(), id)->isChecked(), on);
+    }
+    // The first flip of a value other than 0 writes "0".
+    form.AppMessageHook(CmdMessageBeep);
+    QCOMPARE(Stored(f.store, "MessageBeep"), std::string(on ? "0" : "1"));
+}
+
+void TestCommands::otherCommandsPassUntouched()
+{
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    const std::string before = f.store.text();
+    for (unsigned id : {0xF020u, 0xF060u, 0xF120u, 0xEFF3u, 0xEFF0u | 0x10000u, 0u})
+        form.AppMessageHook(id);
+    QCOMPARE(f.store.text(), before);
+    QCOMPARE(form.MessageBeepOn, 0);
+    QCOMPARE(form.ShowTodayOn, 0);
+    QVERIFY(!form.isMinimized());
+}
+
+// Cancel changes no option, but the page is refreshed with what the options
+// hold: here a colour set behind the dialog's back.
+void TestCommands::fontOptionsRefreshEvenWhenCancelled()
+{
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    TFontOptionForm options;
+    form.setDialogs(nullptr, &options, nullptr);
+    form.fontOptions().fontColor1 = 0x123456;
+    QVERIFY(form.labelColor(8) != 0x123456u);
+    bool seen = false;
+    RejectModal(&seen);
+    Item(form.menus()->mainMenu(), CmdFontColorStyle)->trigger();
+    QVERIFY(seen);
+    QCOMPARE(form.labelColor(8), core::Color(0x123456));
+    QCOMPARE(f.label(QStringLiteral("datep"))->palette().color(QPalette::WindowText),
+             platform::ToQColor(0x123456));
+    QCOMPARE(f.store.writes(), 0); // options reach the file at close only
+}
+
+void TestCommands::aboutOpensModally()
+{
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    TAboutForm about;
+    form.setDialogs(&about, nullptr, nullptr);
+    bool seen = false;
+    RejectModal(&seen);
+    Item(form.menus()->appMenu(), CmdAbout)->trigger();
+    QVERIFY(seen);
+    QVERIFY(!about.isVisible());
+}
+
+void TestCommands::closeStoresMinimized_data()
+{
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<std::string>("stored");
+    QTest::newRow("closed while minimized") << true << std::string("1");
+    QTest::newRow("closed while shown") << false << std::string("0");
+}
+
+void TestCommands::closeStoresMinimized()
+{
+    QFETCH(bool, minimized);
+    QFETCH(std::string, stored);
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    if (minimized) {
+        form.showMinimized();
+        QTRY_COMPARE(form.IsMinimized, 1);
+    }
+    form.close();
+    QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kMinimized, "<none>"), stored);
+}
+
+// A window closed minimized starts minimized and is laid out once more at
+// its first restore; later restores lay nothing out.
+void TestCommands::minimizedStartLaysOutAtFirstRestoreOnly()
+{
+    FormFixture f({2024, 5, 15, 10, 0, 0}, StartedProfile("Minimized=1\r\nWinPosX=40\r\nWinPosY=30\r\n"));
+    TCalendarForm &form = f.create();
+    QVERIFY(form.isMinimized());
+    QCOMPARE(form.IsMinimized, 1);
+    QCOMPARE(form.RelayoutOnRestore, 1);
+    QCOMPARE(form.geometry(), QRect(40, 30, 320, 240)); // waiting at its stored place
+    QCOMPARE(f.store.writes(), 0);
+
+    // A control moved out of place shows whether a layout ran since.
+    QWidget *frame = form.findChild<QWidget *>(QStringLiteral("daywaku41"));
+    const QRect laidOut = frame->geometry();
+    const QRect displaced(0, 0, 3, 3);
+    frame->setGeometry(displaced);
+    form.showNormal();
+    QTRY_COMPARE(form.IsMinimized, 0);
+    QCOMPARE(frame->geometry(), laidOut);
+    QCOMPARE(form.RelayoutOnRestore, 0);
+
+    form.showMinimized();
+    QTRY_COMPARE(form.IsMinimized, 1);
+    frame->setGeometry(displaced);
+    form.showNormal();
+    QTRY_COMPARE(form.IsMinimized, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(frame->geometry(), displaced);
+    // Resizing still lays out.
+    form.resize(600, 450);
+    QTRY_COMPARE(frame->geometry(), QRect(511, 393, 85, 56));
+}
+
+void TestCommands::shownStartIsNotMinimized()
+{
+    FormFixture f({2024, 5, 15, 10, 0, 0}, StartedProfile("Minimized=0\r\n"));
+    TCalendarForm &form = f.create();
+    QVERIFY(!form.isMinimized());
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.IsMinimized, 0);
+    QCOMPARE(form.RelayoutOnRestore, 0);
+}
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"

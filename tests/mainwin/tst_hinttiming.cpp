@@ -1,0 +1,75 @@
+// How long a day's hint waits and stays.
+
+#include <QHelpEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QToolTip>
+#include <QtTest>
+
+#include "formfixture.h"
+#include "platform/hinttiming.h"
+
+using namespace ondrel;
+
+class TestHintTiming : public QObject {
+    Q_OBJECT
+private slots:
+    void wakeUpDelayIs200ms();
+    void installingTwiceKeepsOneStyle();
+    void dayHintShowsTheCommentForTenSeconds();
+    void widgetsWithoutOwnHintKeepTheirHandling();
+};
+
+void TestHintTiming::wakeUpDelayIs200ms()
+{
+    QVERIFY(platform::HintWakeUpDelay() != 200); // the style's own before
+    platform::InstallHintTiming();
+    QCOMPARE(platform::HintWakeUpDelay(), 200);
+    QLabel label;
+    QCOMPARE(label.style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &label), 200);
+}
+
+void TestHintTiming::installingTwiceKeepsOneStyle()
+{
+    platform::InstallHintTiming();
+    QStyle *style = QApplication::style();
+    platform::InstallHintTiming();
+    QCOMPARE(QApplication::style(), style);
+}
+
+// A long comment would get a longer display time from the tool tip itself
+// (it grows with the text): the hint stays the same 10 s.
+void TestHintTiming::dayHintShowsTheCommentForTenSeconds()
+{
+    test::FormFixture f({2024, 5, 20, 9, 0, 0});
+    const std::string comment(240, 'x');
+    f.store.write("Month5", "8", "00 " + comment);
+    TCalendarForm &form = f.create();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QLabel *day = f.day(f.cellOf(8));
+    QCOMPARE(day->toolTip(), QString::fromStdString(comment));
+    const QPoint at = day->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, day->mapToGlobal(at));
+    QApplication::sendEvent(day, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QString::fromStdString(comment));
+    QTest::qWait(platform::kHintDisplayMs - 700);
+    QVERIFY(QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1500);
+}
+
+void TestHintTiming::widgetsWithoutOwnHintKeepTheirHandling()
+{
+    platform::InstallHintTiming();
+    QToolTip::hideText();
+    QLabel label;
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), label.mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(&label, &help);
+    QVERIFY(!help.isAccepted()); // passed on, as a widget without a hint does
+    QVERIFY(!QToolTip::isVisible());
+}
+
+QTEST_MAIN(TestHintTiming)
+#include "tst_hinttiming.moc"
