@@ -212,7 +212,7 @@ bool WindowMenus::eventFilter(QObject *watched, QEvent *event)
     switch (type) {
     case QEvent::ContextMenu: {
         auto *ce = static_cast<QContextMenuEvent *>(event);
-        openMainMenu(ce->globalPos());
+        d->mainMenu->popup(ce->globalPos());
         ce->accept();
         return true;
     }
@@ -220,7 +220,8 @@ bool WindowMenus::eventFilter(QObject *watched, QEvent *event)
         auto *ke = static_cast<QKeyEvent *>(event);
         if (!isMenuKey(ke))
             return false;
-        openMainMenu(w->mapToGlobal(w->rect().center()));
+        // At the focused control, where Qt puts a keyboard request too.
+        d->mainMenu->popup(w->mapToGlobal(w->rect().center()));
         ke->accept();
         return true;
     }
@@ -229,15 +230,6 @@ bool WindowMenus::eventFilter(QObject *watched, QEvent *event)
             updateTrayIcon();
         return false;
     }
-}
-
-void WindowMenus::openMainMenu(const QPoint &globalPos)
-{
-    // A keyboard menu request that also arrives as a key press must not
-    // move the menu that is already open.
-    if (d->mainMenu->isVisible())
-        return;
-    d->mainMenu->popup(globalPos);
 }
 
 void WindowMenus::updateStandardItems(int menuIndex)
@@ -268,8 +260,7 @@ void WindowMenus::restoreWindow()
 {
     if (!d->window)
         return;
-    const Qt::WindowStates s = d->window->windowState();
-    if ((s & Qt::WindowMinimized) || !d->window->isVisible())
+    if ((d->window->windowState() & Qt::WindowMinimized) || !d->window->isVisible())
         bringBack();
     else
         d->window->showNormal();
@@ -279,11 +270,10 @@ void WindowMenus::bringBack()
 {
     if (!d->window)
         return;
-    // Back the way a taskbar button brings it: to maximized if it was.
-    const Qt::WindowStates s = d->window->windowState();
-    if (s & Qt::WindowMinimized)
-        d->window->setWindowState(s & ~Qt::WindowMinimized);
-    d->window->show();
+    // showNormal rather than clearing only the minimized flag: un-minimizing
+    // to maximized through Qt's xcb backend may come back at either size.
+    if ((d->window->windowState() & Qt::WindowMinimized) || !d->window->isVisible())
+        d->window->showNormal();
     d->window->raise();
     d->window->activateWindow();
 }

@@ -5,7 +5,6 @@
 // Beep", "Show Today", a separator and "About Ondrel".
 
 #include <QObject>
-#include <QPoint>
 #include <QString>
 
 class QMenu;
@@ -56,7 +55,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void openMainMenu(const QPoint &globalPos);
     void updateStandardItems(int menuIndex);
     void updateTrayIcon();
     void restoreWindow();
