@@ -41,10 +41,12 @@ Session, in the order a test usually uses it:
                                 spec such as "@2026-05-04 23:59:57" (a
                                 running clock starting at that local time)
   wait_window(pattern, timeout, mapped) -> window id
+  start_client(*argv)           another X client (e.g. xmessage) on the display
   windows() / find_windows(pattern)     the client windows on screen now
   geometry(wid), frame_geometry(wid), map_state(wid), net_wm_state(wid),
   window_name(wid)
-  screenshot(label) -> path;  image(path) -> Image (pixels)
+  screenshot(label) -> path;  image(path) -> Image (pixels); shot(label)
+  shot_until(label, pred, timeout) -> (Image, held): for repaints
   click(x, y, button), key(keys), activate(wid), resize(wid, w, h)
   close(wid)                    Alt+F4 through openbox (WM_DELETE_WINDOW)
   titlebar_close(wid)           a click on the title bar's close button
@@ -481,6 +483,11 @@ class Session:
     def read_ini(self):
         return Ini(self.ini_bytes().decode("cp932"))
 
+    def start_client(self, *argv):
+        """Starts another X client on the session's display (killed at teardown)."""
+        return self._spawn(os.path.basename(argv[0]), list(argv), env=self._env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def launch(self, faketime=None):
         """Starts the program in its directory (nothing is passed to it but
         DISPLAY; HOME is an empty directory of the session)."""
@@ -652,6 +659,22 @@ class Session:
 
     def shot(self, label):
         return self.image(self.screenshot(label))
+
+    def shot_until(self, label, pred, timeout=5):
+        """Screenshots until pred(image) holds or timeout passes (a loaded
+        machine repaints late); returns (last image, whether pred held).
+        Only the last picture is kept."""
+        self.shots += 1
+        path = os.path.join(self.results, "%02d-%s.png" % (self.shots, label))
+        end = time.monotonic() + timeout
+        while True:
+            self.run("import", "-window", "root", path, timeout=60)
+            img = load_image(path)
+            ok = bool(pred(img))
+            if ok or time.monotonic() >= end:
+                log("screenshot %s%s" % (path, "" if ok else " (condition not met)"))
+                return img, ok
+            time.sleep(0.1)
 
     # input
 

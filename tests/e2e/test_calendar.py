@@ -7,6 +7,7 @@ import os
 import sys
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Layout, SCREEN, make_ini  # noqa: E402
@@ -156,23 +157,29 @@ def paging_and_days(t):
     grid = harness.Rect(lay.cells[0].x, lay.cells[0].y, 7 * lay.column, 6 * lay.row)
     grid = grid.moved(g.x, g.y)
 
-    start = t.shot("today")
-    t.click(*lay.buttons[3].moved(g.x, g.y).center)  # 次月
-    time.sleep(0.5)
-    nxt = t.shot("next-month")
-    t.check(start.differing(nxt, date_rect) > 0, "次月 changes the date label")
-    t.check(start.differing(nxt, grid) > 0, "次月 changes the day grid")
-    t.click(*lay.buttons[1].moved(g.x, g.y).center)  # 前月
-    time.sleep(0.5)
-    back = t.shot("previous-month")
-    t.check_eq(start.differing(back, date_rect), 0, "前月 after 次月 shows the same date again")
+    def press(button):
+        t.click(*lay.buttons[button].moved(g.x, g.y).center)
 
-    t.click(*lay.buttons[4].moved(g.x, g.y).center)  # 次年
-    time.sleep(0.3)
-    t.click(*lay.buttons[0].moved(g.x, g.y).center)  # 前年
-    time.sleep(0.5)
-    t.check_eq(start.differing(t.shot("year-there-and-back"), date_rect), 0,
-               "次年 then 前年 shows the same date again")
+    def changed_from(ref):
+        return lambda img: ref.differing(img, date_rect) > 0
+
+    def same_as(ref):
+        return lambda img: ref.differing(img, date_rect) == 0
+
+    start = t.shot("today")
+    press(3)  # 次月
+    nxt, ok = t.shot_until("next-month", changed_from(start))
+    t.check(ok, "次月 changes the date label")
+    t.check(start.differing(nxt, grid) > 0, "次月 changes the day grid")
+    press(1)  # 前月
+    t.check(t.shot_until("previous-month", same_as(start))[1],
+            "前月 after 次月 shows the same date again")
+
+    press(4)  # 次年
+    t.check(t.shot_until("next-year", changed_from(start))[1], "次年 changes the date label")
+    press(0)  # 前年
+    t.check(t.shot_until("year-there-and-back", same_as(start))[1],
+            "次年 then 前年 shows the same date again")
 
     # A click on another day of this month selects it; an empty cell does nothing.
     today = datetime.date.today()
@@ -180,17 +187,15 @@ def paging_and_days(t):
     days = calendar.monthrange(today.year, today.month)[1]
     other = 1 if today.day != 1 else 2
     t.click(*lay.cells[first_cell + other - 1].moved(g.x, g.y).center)
-    time.sleep(0.5)
-    picked = t.shot("day-%d" % other)
-    t.check(start.differing(picked, date_rect) > 0, "a click on day %d rewrites the date label" % other)
+    picked, ok = t.shot_until("day-%d" % other, changed_from(start))
+    t.check(ok, "a click on day %d rewrites the date label" % other)
     empty = 0 if first_cell > 0 else first_cell + days
     t.click(*lay.cells[empty].moved(g.x, g.y).center)
-    time.sleep(0.5)
+    time.sleep(0.8)
     t.check_eq(picked.differing(t.shot("empty-cell"), date_rect), 0,
                "a click on an empty cell leaves the date label")
-    t.click(*lay.buttons[2].moved(g.x, g.y).center)  # 現在
-    time.sleep(0.5)
-    t.check_eq(start.differing(t.shot("now"), date_rect), 0, "現在 returns to today's date")
+    press(2)  # 現在
+    t.check(t.shot_until("now", same_as(start))[1], "現在 returns to today's date")
     t.check(t.alive(), "still running after paging")
     t.close(wid)
     t.wait_exit(10)
@@ -204,13 +209,17 @@ def resizing(t):
              (1278, 770), (320, 240)]
     for w, h in sizes:
         t.resize(wid, w, h)
-        time.sleep(0.6)
-        img = t.shot("size-%dx%d" % (w, h))
+        t.wait_until(lambda: t.geometry(wid).size == (w, h), timeout=3)
+        g = t.geometry(wid)
+        big = w >= 200 and h >= 150
+        # wait for the repaint: the Sunday header's red where the layout puts it
+        sunday = Layout(w, h).headers[0].moved(g.x, g.y)
+        img, _ = t.shot_until("size-%dx%d" % (w, h),
+                              lambda im: not big or im.count(sunday, reddish) > 0, timeout=4)
         if not t.check(t.alive(), "%dx%d: still running" % (w, h)):
             return
-        g = t.geometry(wid)
         t.check_eq(g.size, (w, h), "%dx%d: client area takes the size" % (w, h))
-        if w >= 200 and h >= 150:
+        if big:
             check_face(t, img, g, "%dx%d" % (w, h))
     t.close(wid)
     t.check_eq(t.wait_exit(10), 0, "closes normally after the resizes")

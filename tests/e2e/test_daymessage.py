@@ -7,6 +7,7 @@ import os
 import sys
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Layout, SCREEN, make_ini  # noqa: E402
@@ -65,9 +66,7 @@ def comment_at_start(t):
     today = datetime.date.today()
     t.write_ini(entry_ini({(today.month, today.day): "01 健康診断 9時 本館3F"}))
     # another program's window over the whole screen: the message must stay above it
-    cover = t._spawn("xmessage", ["xmessage", "-geometry", "1280x800+0+0", "cover"],
-                     env=t._env(), stdout=harness.subprocess.DEVNULL,
-                     stderr=harness.subprocess.DEVNULL)
+    cover = t.start_client("xmessage", "-geometry", "1280x800+0+0", "cover")
     cover_wid = t.wait_window("^xmessage$", timeout=10)
     t.launch()
     msg = t.wait_window(MESSAGE, timeout=20)
@@ -152,9 +151,8 @@ def midnight_rollover(t):
     time_rect = lay.time_label.moved(g.x, g.y)
     may4 = t.shot("may-4")
     t.click(*lay.buttons[3].moved(g.x, g.y).center)  # 次月: away from today's page
-    time.sleep(0.5)
-    june = t.shot("paged-to-june")
-    t.check(may4.differing(june, date_rect) > 0, "paged away before midnight")
+    june, ok = t.shot_until("paged-to-june", lambda im: may4.differing(im, date_rect) > 0)
+    t.check(ok, "paged away before midnight")
     t.check(t.wait_window(MESSAGE, timeout=15) is not None, "a message window at midnight")
     msg = t.find_windows(MESSAGE, mapped=True)
     if not msg:
@@ -168,9 +166,8 @@ def midnight_rollover(t):
     second = t.shot("midnight-message-later")
     t.check(first.differing(second, time_rect) > 0, "the clock keeps running while the message is up")
     t.check(t.wait_gone(msg, timeout=10), "the midnight message closes by itself")
-    time.sleep(0.5)
-    may5 = t.shot("may-5")
-    t.check(june.differing(may5, date_rect) > 0, "the page left June")
+    may5, ok = t.shot_until("may-5", lambda im: june.differing(im, date_rect) > 0)
+    t.check(ok, "the page left June")
     t.check(t.alive(), "still running after midnight")
     t.close(wid)
     t.wait_exit(10)
