@@ -65,6 +65,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const char *caption, const 
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
+    GrowToText(label);
     return label;
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/centre.h"
 
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -28,6 +30,25 @@ Qt::WindowFlags FixedDialogFlags()
 {
     return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+}
+
+void GrowToText(QWidget *w)
+{
+    const QSize hint = w->sizeHint();
+    w->resize(qMax(w->width(), hint.width()), qMax(w->height(), hint.height()));
+    // A much wider face must still not push the text out of the window.
+    if (const QWidget *parent = w->parentWidget(); parent && w->geometry().right() >= parent->width())
+        w->move(qMax(0, parent->width() - w->width()), w->y());
+}
+
+void FrameThroughCaption(QGroupBox *group)
+{
+    const int half = QFontMetrics(group->font()).height() / 2;
+    group->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 7px; top: 0px;"
+                       " padding: 0px 2px; background-color: palette(window); }")
+            .arg(half));
 }
 
 void SetFixedClient(QWidget *window, const QSize &client)

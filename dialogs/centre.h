@@ -5,6 +5,7 @@
 #include <QSize>
 #include <Qt>
 
+class QGroupBox;
 class QWidget;
 
 namespace ondrel {
@@ -22,6 +23,17 @@ void CentreOnScreen(QWidget *window);
 
 // The flags of a dialog with a fixed single border and only a close button.
 Qt::WindowFlags FixedDialogFlags();
+
+// Widens (and heightens) w to its size hint when the installed face needs
+// more room than the designed box: the labels are sized to their text, so the
+// designed top-left stays and nothing is clipped. One that would then run
+// past its parent's right edge is moved left to end at that edge.
+void GrowToText(QWidget *w);
+
+// Draws group's frame line through the middle of its caption, so the fields
+// placed right under the caption (as the designed layouts do) sit inside the
+// frame rather than on its line.
+void FrameThroughCaption(QGroupBox *group);
 
 // Makes window a fixed-size dialog with a client area of client pixels.
 void SetFixedClient(QWidget *window, const QSize &client);

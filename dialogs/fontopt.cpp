@@ -44,6 +44,7 @@ QGroupBox *makeGroup(QWidget *parent, const char *name, const char *caption, con
     auto *g = new QGroupBox(QString::fromUtf8(caption), parent);
     g->setObjectName(name);
     g->setGeometry(bounds);
+    FrameThroughCaption(g);
     return g;
 }
 
@@ -52,6 +53,7 @@ void makeLabel(QWidget *parent, const char *name, const char *caption, const QRe
     auto *l = new QLabel(QString::fromUtf8(caption), parent);
     l->setObjectName(name);
     l->setGeometry(bounds);
+    GrowToText(l);
 }
 
 TColorCBox *makeColorBox(QWidget *parent, const char *name, const QRect &bounds)
@@ -103,6 +105,7 @@ TFontOptionForm::TFontOptionForm(QWidget *parent) : QDialog(parent)
     boldchk = new QCheckBox(QStringLiteral("Bold"), group2);
     boldchk->setObjectName("boldchk");
     boldchk->setGeometry(18, 49, 62, 28);
+    GrowToText(boldchk);
 
     Panel1 = new QLabel(QString::fromUtf8("0189Aaあぁアァ亜字"), group2);
     Panel1->setObjectName("Panel1");

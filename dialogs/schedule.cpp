@@ -51,6 +51,7 @@ QCheckBox *makeCheck(QWidget *parent, const char *caption, const QRect &bounds)
     c->setGeometry(bounds);
     c->setFont(faceFont(-13));
     makeBlack(c);
+    GrowToText(c);
     return c;
 }
 
@@ -87,12 +88,14 @@ Tscdlopt::Tscdlopt(QWidget *parent) : QDialog(parent)
     comment->setGeometry(8, 4, 333, 101);
     comment->setFont(faceFont(-16));
     makeBlack(comment);
+    FrameThroughCaption(comment);
 
     auto *label1 = new QLabel(QString::fromUtf8("スケジュールコメント"), comment);
     label1->setObjectName("Label1");
     label1->setGeometry(12, 20, 110, 13);
     label1->setFont(faceFont(-13));
     makeBlack(label1);
+    GrowToText(label1);
 
     Edit1 = new QLineEdit(comment);
     Edit1->setGeometry(12, 36, 309, 24);

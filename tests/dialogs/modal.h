@@ -47,6 +47,13 @@ struct MessageBoxCatcher {
     }
 };
 
+// A box sized to its text: at the designed top-left, at least the designed size.
+inline bool placedAt(const QWidget *w, const QRect &designed)
+{
+    return w->pos() == designed.topLeft() && w->width() >= designed.width()
+        && w->height() >= designed.height();
+}
+
 // INI text as the file holds it, from UTF-8.
 inline std::string cp932(const std::string &utf8)
 {

@@ -9,6 +9,7 @@
 
 #include "dialogs/about.h"
 #include "modal.h"
+#include "platform/fonts.h"
 
 using namespace ondrel;
 
@@ -26,6 +27,7 @@ QPoint centredFor(const QWidget &w)
 class TestAbout : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { platform::InstallFontSubstitutions(); }
     void face();
     void notesCoverTheTopicsInOrder();
     void centredAtEveryShowing();
@@ -49,9 +51,14 @@ void TestAbout::face()
     QCOMPARE(about.Label3->text(), QString::fromUtf8("カレンダー＆Ｍｉｎｉスケジューラー"));
     QCOMPARE(about.Label3->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(about.Label4->text(), QStringLiteral("Version 1.0.1"));
-    QCOMPARE(about.Label2->geometry(), QRect(140, 6, 72, 24));
-    QCOMPARE(about.Label3->geometry(), QRect(56, 32, 260, 19));
-    QCOMPARE(about.Label4->geometry(), QRect(266, 52, 74, 13));
+    QVERIFY(testing::placedAt(about.Label2, QRect(140, 6, 72, 24)));
+    QVERIFY(testing::placedAt(about.Label3, QRect(56, 32, 260, 19)));
+    QVERIFY(testing::placedAt(about.Label4, QRect(266, 52, 74, 13)));
+    for (const QLabel *l : {about.Label2, about.Label3, about.Label4}) {
+        // The installed faces may be wider than the designed boxes: never clip.
+        QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->text()));
+        QVERIFY(l->geometry().right() < about.width());
+    }
     // The larger the Windows height, the larger the face: -24 > -19 > -13.
     QVERIFY(about.Label2->font().pixelSize() > about.Label3->font().pixelSize()
             || about.Label2->font().pointSizeF() > about.Label3->font().pointSizeF());

@@ -101,7 +101,7 @@ void TestFontOpt::face()
     QVERIFY(dlg.fontlist->isEditable());
     QCOMPARE(dlg.fontlist->geometry(), QRect(17, 25, 162, 20));
     QCOMPARE(dlg.boldchk->text(), QStringLiteral("Bold"));
-    QCOMPARE(dlg.boldchk->geometry(), QRect(18, 49, 62, 28));
+    QVERIFY(testing::placedAt(dlg.boldchk, QRect(18, 49, 62, 28)));
     QCOMPARE(dlg.Panel1->text(), QString::fromUtf8("0189Aaあぁアァ亜字"));
     QCOMPARE(dlg.Panel1->geometry(), QRect(199, 24, 177, 43));
     QCOMPARE(dlg.Panel1->frameShadow(), QFrame::Sunken);

@@ -14,6 +14,7 @@
 #include "dialogs/commentvalidator.h"
 #include "dialogs/schedule.h"
 #include "modal.h"
+#include "platform/fonts.h"
 
 using namespace ondrel;
 using testing::cp932;
@@ -53,6 +54,7 @@ std::string stored(core::ProfileStore &store, int month, int day)
 class TestSchedule : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { platform::InstallFontSubstitutions(); }
     void showsDay_data();
     void showsDay();
     void record_data();
@@ -490,8 +492,8 @@ void TestSchedule::layout()
     QCOMPARE(dlg.comment->geometry(), QRect(8, 4, 333, 101));
     QCOMPARE(dlg.Edit1->parentWidget(), dlg.comment);
     QCOMPARE(dlg.Edit1->geometry(), QRect(12, 36, 309, 24));
-    QCOMPARE(dlg.check1->geometry(), QRect(22, 72, 73, 17));
-    QCOMPARE(dlg.check2->geometry(), QRect(108, 72, 207, 17));
+    QVERIFY(testing::placedAt(dlg.check1, QRect(22, 72, 73, 17)));
+    QVERIFY(testing::placedAt(dlg.check2, QRect(108, 72, 207, 17)));
     QCOMPARE(dlg.check1->text(), QString::fromUtf8("祝  日"));
     QCOMPARE(dlg.check2->text(), QString::fromUtf8("（スケジュール有り）の表示をする"));
     for (QPushButton *b : {dlg.Button1, dlg.Button2, dlg.Button3}) {
