@@ -1,0 +1,295 @@
+"""The see-through background as a user sees it: wherever the calendar's
+client area is not covered by a button, a weekday panel, a frame line or
+text, the screen shows exactly the desktop wallpaper pixel at that place,
+after every move, after every change of wallpaper, and never another window
+lying underneath.
+
+The wallpapers are screen-sized random noise, so a picture shifted by one
+pixel, scaled, or taken from anything but the root pixmap matches almost
+nowhere. Run as: python3 test_background.py PROGRAM [RESULTS_DIR]
+"""
+
+import calendar
+import datetime
+import os
+import random
+import shutil
+import struct
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Layout, Rect, SCREEN_W, SCREEN_H  # noqa: E402
+
+MOSTLY = 0.5     # share of exact pixels in an area that also holds text
+OPAQUE = 0.02    # most an opaque face may share with the noise by chance
+
+
+class Noise:
+    """A screen-sized picture of random pixels, known here byte for byte."""
+
+    def __init__(self, seed, w=SCREEN_W, h=SCREEN_H):
+        self.w, self.h = w, h
+        self.data = random.Random(seed).randbytes(w * h * 3)
+        self.seed = seed
+
+    def row(self, x, y, n):
+        """n pixels from (x, y) rightwards, as the tiled root shows them."""
+        y %= self.h
+        out = bytearray()
+        while n > 0:
+            x %= self.w
+            take = min(n, self.w - x)
+            i = (y * self.w + x) * 3
+            out += self.data[i:i + take * 3]
+            x += take
+            n -= take
+        return bytes(out)
+
+    def write_png(self, path):
+        raw = b"".join(b"\0" + self.data[y * self.w * 3:(y + 1) * self.w * 3]
+                       for y in range(self.h))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 1)))
+            f.write(chunk(b"IEND", b""))
+
+
+def set_wallpaper(t, noise, tool="hsetroot"):
+    path = os.path.join(t.dir, "wall-%d.png" % noise.seed)
+    noise.write_png(path)
+    if tool == "feh":
+        t.run("feh", "--no-fehbg", "--bg-tile", path)
+    else:
+        t.run("hsetroot", "-tile", path)
+    harness.log("wallpaper %d set with %s" % (noise.seed, tool))
+
+
+def same(a, b):
+    """Number of equal pixels of two equally long RGB byte strings."""
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] == b[i:i + 3])
+
+
+class Survey:
+    """The calendar's face in a screenshot compared with a wallpaper.
+
+    client: the client area on the screen; origin: the screen place whose
+    wallpaper pixel should be under client pixel (0, 0) (the client's own
+    place, or a deliberately wrong one for a control)."""
+
+    def __init__(self, img, noise, client, origin=None, days=None):
+        self.problems = []
+        self.strict_total = self.strict_same = 0
+        ox, oy = origin if origin else client.pos
+        self.img, self.noise, self.client, self.ox, self.oy = img, noise, client, ox, oy
+        lay = Layout(client.w, client.h)
+        right = 1 + 7 * lay.column
+        bottom = lay.cells[41].y + lay.cells[41].h
+        first, count = days if days else month_cells(datetime.date.today())
+
+        # Nothing but wallpaper: the edges outside the layout, empty cells.
+        strict = [("left edge", Rect(0, 0, 1, client.h)), ("top edge", Rect(0, 0, client.w, 1)),
+                  ("right of the grid", Rect(right, 0, client.w - right, client.h)),
+                  ("below the grid", Rect(0, bottom, client.w, client.h - bottom))]
+        mostly = [("inside the date frame", lay.date_label), ("inside the time frame", lay.time_label)]
+        for n, cell in enumerate(lay.cells):
+            inner = cell.inset(2)
+            if first <= n < first + count:
+                mostly.append(("inside cell %d (day %d)" % (n, n - first + 1), inner))
+            else:
+                strict.append(("inside empty cell %d" % n, inner))
+        opaque = [("button %d" % i, r) for i, r in enumerate(lay.buttons)]
+        opaque += [("weekday panel %d" % i, r) for i, r in enumerate(lay.headers)]
+
+        for name, r in strict:
+            equal, total = self.compare(r)
+            self.strict_total += total
+            self.strict_same += equal
+            if equal != total:
+                self.problems.append("%s: %d of %d pixels differ from the wallpaper"
+                                     % (name, total - equal, total))
+        for name, r in mostly:
+            equal, total = self.compare(r)
+            if total and equal < MOSTLY * total:
+                self.problems.append("%s: only %d of %d pixels are the wallpaper" % (name, equal, total))
+        for name, r in opaque:
+            equal, total = self.compare(r)
+            if total and equal > OPAQUE * total:
+                self.problems.append("%s: %d of %d pixels show the wallpaper through an opaque face"
+                                     % (name, equal, total))
+
+    def compare(self, r):
+        """(equal, total) over the part of client rect r that is on the screen."""
+        c = self.client
+        x0, x1 = max(r.x, -c.x, 0), min(r.x + r.w, SCREEN_W - c.x, c.w)
+        y0, y1 = max(r.y, -c.y, 0), min(r.y + r.h, SCREEN_H - c.y, c.h)
+        if x1 <= x0 or y1 <= y0:
+            return 0, 0
+        equal = 0
+        for y in range(y0, y1):
+            shown = self.img.region(Rect(c.x + x0, c.y + y, x1 - x0, 1))
+            wanted = self.noise.row(self.ox + x0, self.oy + y, x1 - x0)
+            equal += same(shown, wanted)
+        return equal, (x1 - x0) * (y1 - y0)
+
+    @property
+    def ok(self):
+        return not self.problems and self.strict_total > 0
+
+    def report(self):
+        return "; ".join(self.problems[:4]) + (" (+%d more)" % (len(self.problems) - 4)
+                                                if len(self.problems) > 4 else "")
+
+
+def month_cells(today):
+    """(first cell, days) of today's month on a Sunday-first grid."""
+    weekday, days = calendar.monthrange(today.year, today.month)
+    return (weekday + 1) % 7, days
+
+
+class Shots:
+    """Screenshots taken until a survey passes; the last one is kept."""
+
+    def __init__(self, t):
+        self.t = t
+        self.n = 0
+
+    def grab(self):
+        self.n += 1
+        path = os.path.join(self.t.dir, "poll.png")
+        self.t.run("import", "-window", "root", path, timeout=60)
+        return path, harness.load_image(path)
+
+    def until(self, label, noise, wid, timeout=8, **kw):
+        """Surveys the window until it passes or timeout; returns the last survey."""
+        t = self.t
+        survey = None
+
+        def attempt():
+            nonlocal survey
+            client = t.geometry(wid)
+            path, img = self.grab()
+            survey = Survey(img, noise, client, **kw)
+            self.last = (path, img, client)
+            return survey.ok
+
+        t.wait_until(attempt, timeout=timeout, interval=0.2)
+        self.t.shots += 1
+        kept = os.path.join(t.results, "%02d-%s.png" % (t.shots, label))
+        shutil.copy(self.last[0], kept)
+        harness.log("screenshot %s" % kept)
+        return survey
+
+
+def move(t, wid, x, y):
+    """Moves the window so its client area's top left lands at (x, y)."""
+    before = t.geometry(wid)
+    t.xdotool("windowmove", wid, x, y)  # openbox places the client, not the frame, there
+    t.wait_until(lambda: t.geometry(wid).pos != before.pos, timeout=5)
+    return t.geometry(wid)
+
+
+def start(t, noise):
+    set_wallpaper(t, noise)
+    t.launch()
+    wid = t.wait_window()
+    return wid
+
+
+def aligned_after_every_move(t):
+    a = Noise(11)
+    set_wallpaper(t, a)
+    bare = t.shot("bare-desktop")
+    t.check(all(bare.region(Rect(0, y, SCREEN_W, 1)) == a.row(0, y, SCREEN_W) for y in range(0, SCREEN_H, 7)),
+            "the root shows the generated wallpaper pixel for pixel")
+    t.launch()
+    wid = t.wait_window()
+    shots = Shots(t)
+
+    s = shots.until("at-start", a, wid)
+    t.check(s.ok, "at start: the face shows the wallpaper under it (%s)" % s.report())
+
+    for label, x, y in (("moved", 300, 200), ("moved-one-pixel", 301, 200),
+                        ("off-the-left", -70, 380), ("off-the-top", 500, -30)):
+        client = move(t, wid, x, y)
+        t.check((client.x, client.y) == (x, y), "%s: the client area is at %d,%d (got %d,%d)"
+                % (label, x, y, client.x, client.y))
+        s = shots.until(label, a, wid)
+        t.check(s.ok, "%s: the face shows the wallpaper under it (%s)" % (label, s.report()))
+
+    # Control: the same survey on the frame's origin must fail, so the
+    # checks above tell a client-area origin from a frame origin.
+    client = move(t, wid, 300, 200)
+    shots.until("for-control", a, wid)
+    frame = t.frame_geometry(wid)
+    t.check(frame.pos != client.pos, "the window manager's frame is offset from the client (%r, %r)"
+            % (frame, client))
+    _, img, client = shots.last
+    wrong = Survey(img, a, client, origin=frame.pos)
+    t.check(not wrong.ok and wrong.strict_same < 0.05 * wrong.strict_total,
+            "control: a frame-based origin does not match (%d of %d pixels)"
+            % (wrong.strict_same, wrong.strict_total))
+
+
+def repaints_all_on_wallpaper_change(t):
+    a, b, c, d = Noise(21), Noise(22), Noise(23), Noise(24)
+    wid = start(t, a)
+    move(t, wid, 260, 170)
+    shots = Shots(t)
+    s = shots.until("first-wallpaper", a, wid)
+    t.check(s.ok, "first wallpaper under the face (%s)" % s.report())
+
+    previous = a
+    for label, noise, tool in (("second-wallpaper", b, "hsetroot"), ("third-by-feh", c, "feh"),
+                               ("fourth-by-hsetroot", d, "hsetroot")):
+        set_wallpaper(t, noise, tool)
+        s = shots.until(label, noise, wid)
+        t.check(s.ok, "%s: the whole face shows the new wallpaper, without a move (%s)"
+                % (label, s.report()))
+        _, img, client = shots.last
+        old = Survey(img, previous, client)
+        t.check(old.strict_same < 0.05 * old.strict_total,
+                "%s: nothing of the old wallpaper is left (%d of %d pixels)"
+                % (label, old.strict_same, old.strict_total))
+        previous = noise
+
+
+def other_windows_do_not_show_through(t):
+    a = Noise(31)
+    wid = start(t, a)
+    client = move(t, wid, 200, 150)
+    msg = Rect(client.x + 60, client.y + 40, 420, 300)  # overlaps most of the grid and beyond
+    t._spawn("xmessage", ["xmessage", "-geometry", "%dx%d+%d+%d" % (msg.w, msg.h, msg.x, msg.y),
+                          "lying underneath"], env=t._env())
+    other = t.wait_window("^xmessage$")
+    shots = Shots(t)
+
+    t.activate(wid)  # the calendar on top, the other window below it
+    s = shots.until("other-window-below", a, wid)
+    t.check(s.ok, "a window underneath does not show through (%s)" % s.report())
+    og = t.geometry(other)
+    _, img, client = shots.last
+    beside = Rect(client.x + client.w + 10, og.y + 10, og.x + og.w - (client.x + client.w) - 20, 40)
+    wallpaper_beside = b"".join(a.row(beside.x, y, beside.w) for y in range(beside.y, beside.y + beside.h))
+    t.check(beside.w > 0 and same(img.region(beside), wallpaper_beside) < 0.05 * beside.w * beside.h,
+            "the other window is there, beside the calendar (%r)" % og)
+
+    # Covered and then uncovered: the part repainted lines up with the rest.
+    t.activate(other)
+    t.wait_until(lambda: t.geometry(other).intersects(t.geometry(wid)), timeout=3)
+    t.xdotool("windowmove", other, 900, 600)
+    t.wait_until(lambda: not t.geometry(other).intersects(t.geometry(wid)), timeout=5)
+    s = shots.until("uncovered", a, wid)
+    t.check(s.ok, "uncovered again: the repainted part lines up with the wallpaper (%s)" % s.report())
+
+
+if __name__ == "__main__":
+    harness.main([aligned_after_every_move, repaints_all_on_wallpaper_change,
+                  other_windows_do_not_show_through])
