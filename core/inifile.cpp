@@ -178,6 +178,18 @@ bool hasCloseBracket(std::string_view s)
     return false;
 }
 
+// A lone lead byte at the end would take the ']' of "[name]" as its trail byte.
+bool endsInLeadByte(std::string_view s)
+{
+    bool lone = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        lone = isLead(s[i]) && i + 1 == s.size();
+        if (isLead(s[i]))
+            ++i;
+    }
+    return lone;
+}
+
 bool endsWithLineBreak(std::string_view text)
 {
     return !text.empty() && (text.back() == '\n' || text.back() == '\r');
@@ -266,7 +278,7 @@ std::optional<std::string> applyWrite(std::string_view text, std::string_view se
 {
     section = trim(section);
     key = trim(key);
-    if (hasLineBreakOrNul(section) || hasCloseBracket(section))
+    if (hasLineBreakOrNul(section) || hasCloseBracket(section) || endsInLeadByte(section))
         return std::nullopt;
     if (key.empty() || hasLineBreakOrNul(key) || key.find('=') != std::string_view::npos
         || key.front() == '[' || key.front() == ';')

@@ -38,7 +38,8 @@ bool namesEqual(std::string_view a, std::string_view b);
 // line before it). New lines are "key=value" with CRLF; a missing final line
 // break is added before appending. Removing a missing key returns text as is.
 // Returns nullopt when the names or value would inject lines (CR, LF, NUL,
-// ']' in a section name, '=' in a key, a key starting with '[' or ';').
+// ']' in a section name or a lone lead byte at its end, '=' in a key, a key
+// starting with '[' or ';').
 std::optional<std::string> applyWrite(std::string_view text, std::string_view section,
                                       std::string_view key, std::optional<std::string_view> value);
 

@@ -1,0 +1,284 @@
+// Random profile file bytes, then a random sequence of profile writes and
+// removals on a MemoryProfileStore. Before the first step and after the
+// last, every key the plain reading of inioracle.h finds reads the same
+// through the store (getString, getStrings, getInt). After every step:
+//  - a key set reads back byte for byte (leading blanks skipped, cut to the
+//    254 bytes a buffer holds); a key removed reads as the default;
+//  - every line of the file other than the key's own lines is kept, in order;
+//  - a refused write changes nothing, and only a name or value that could
+//    break the file is refused.
+//
+// Input layout: file bytes, then optionally kOpsMarker and an op script:
+// records of one op byte, then the names and values it asks for, each one
+// length byte and that many bytes. Without a marker a fixed script runs over
+// the names the program uses.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/inifile.h"
+#include "core/profilestore.h"
+#include "core/sjis.h"
+#include "inioracle.h"
+
+namespace {
+
+using ondrel::core::MemoryProfileStore;
+namespace ini = ondrel::core::ini;
+namespace sjis = ondrel::core::sjis;
+
+constexpr std::string_view kOpsMarker{"\0OPS", 4};
+constexpr std::string_view kDefault = "\x7f<default>";
+constexpr int32_t kIntDefault = -7777;
+constexpr std::size_t kMaxProbes = 64; // keys taken from the file
+constexpr std::size_t kPoolProbes = 16; // pairs of the fixed names
+constexpr std::size_t kMaxOps = 32;
+
+const char *const kSections[] = {"Position & Size Seting", "Option Seting", "Month1", "Month12",
+                                 "S", "s", "", "\x83\x41"};
+const char *const kKeys[] = {"WinPosX", "fontName", "1", "31", "k", "K", "\x83\x61", "IniCheckFlag"};
+
+[[noreturn]] void fail(const char *what, std::string_view a = {}, std::string_view b = {})
+{
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    auto dump = [](const char *label, std::string_view s) {
+        std::fprintf(stderr, "  %s (%zu bytes):", label, s.size());
+        for (std::size_t i = 0; i < s.size() && i < 200; ++i)
+            std::fprintf(stderr, " %02x", static_cast<unsigned char>(s[i]));
+        std::fprintf(stderr, "\n");
+    };
+    dump("a", a);
+    dump("b", b);
+    std::abort();
+}
+
+void check(bool ok, const char *what, std::string_view a = {}, std::string_view b = {})
+{
+    if (!ok)
+        fail(what, a, b);
+}
+
+struct Probe {
+    std::string section, key;
+};
+
+// What a buffer of 255 bytes receives: up to the first NUL, then at most 254
+// bytes, a lead byte and the byte after it kept together.
+std::string bufferOf(std::string_view v)
+{
+    v = v.substr(0, v.find('\0'));
+    std::size_t i = 0;
+    while (i < v.size()) {
+        const std::size_t step = sjis::isLeadByte(static_cast<unsigned char>(v[i])) && i + 1 < v.size() ? 2 : 1;
+        if (i + step > ondrel::core::kProfileBufferSize - 1)
+            break;
+        i += step;
+    }
+    return std::string(v.substr(0, i));
+}
+
+std::string_view skipBlanks(std::string_view v)
+{
+    while (!v.empty() && oracle::isBlank(v.front()))
+        v.remove_prefix(1);
+    return v;
+}
+
+int32_t intOf(std::string_view v, int32_t def)
+{
+    if (v.empty())
+        return def;
+    v = skipBlanks(v);
+    bool negative = false;
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    uint32_t n = 0;
+    while (!v.empty() && v.front() >= '0' && v.front() <= '9') {
+        n = n * 10u + static_cast<uint32_t>(v.front() - '0');
+        v.remove_prefix(1);
+    }
+    return static_cast<int32_t>(negative ? 0u - n : n);
+}
+
+// Every probe reads through the store as the oracle reads it.
+void checkReads(MemoryProfileStore &store, const std::vector<Probe> &probes)
+{
+    const auto lines = oracle::parse(store.text());
+    for (const Probe &p : probes) {
+        const auto want = oracle::lookup(lines, p.section, p.key);
+        const auto got = ini::lookup(store.text(), p.section, p.key);
+        check(got.has_value() == want.has_value(), "lookup finds what the oracle finds", p.section, p.key);
+        if (want)
+            check(*got == *want, "lookup value", *got, *want);
+        const std::string s = store.getString(p.section, p.key, kDefault);
+        check(s == (want ? bufferOf(*want) : std::string(kDefault)), "getString", s, want.value_or(""));
+        if (want && want->find('\0') == std::string_view::npos)
+            check(store.getInt(p.section, p.key, kIntDefault) == intOf(*want, kIntDefault), "getInt", *want);
+        if (!want)
+            check(store.getInt(p.section, p.key, kIntDefault) == kIntDefault, "getInt default", p.section, p.key);
+    }
+    // The one-pass reader agrees with the single reads, section by section.
+    for (std::size_t i = 0; i < probes.size();) {
+        std::vector<std::string> keys;
+        std::size_t j = i;
+        for (; j < probes.size() && j < i + 8 && probes[j].section == probes[i].section; ++j)
+            keys.push_back(probes[j].key);
+        const auto many = store.getStrings(probes[i].section, keys, kDefault);
+        check(many.size() == keys.size(), "getStrings size");
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            check(many[k] == store.getString(probes[i].section, keys[k], kDefault), "getStrings", many[k], keys[k]);
+        i = j;
+    }
+}
+
+// Why a write may be refused: the names or value could not be stored as one line.
+bool mayRefuse(std::string_view section, std::string_view key, std::optional<std::string_view> value)
+{
+    auto breaks = [](std::string_view s) {
+        return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    };
+    section = oracle::trim(section);
+    key = oracle::trim(key);
+    if (breaks(section) || breaks(key) || (value && breaks(*value)))
+        return true;
+    if (oracle::lastCloseBracket(section) != std::string_view::npos)
+        return true;
+    // "[<name>]" would read with the ']' as the trail byte of a last lone lead byte.
+    if (oracle::lastCloseBracket(std::string(section) + "]") != section.size())
+        return true;
+    return key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';';
+}
+
+void applyOp(MemoryProfileStore &store, std::vector<Probe> &probes, const std::string &section,
+             const std::string &key, std::optional<std::string> value)
+{
+    const std::string before = store.text();
+    const auto beforeLines = oracle::parse(before);
+    const bool hadSection = oracle::firstSection(beforeLines, section) >= 0;
+    std::optional<std::string_view> v;
+    if (value)
+        v = *value;
+
+    const bool ok = store.write(section, key, v);
+    if (!ok) {
+        check(store.text() == before, "a refused write changes nothing", before, store.text());
+        check(mayRefuse(section, key, v), "refused a storable write", section, key);
+        return;
+    }
+    check(!mayRefuse(section, key, v), "accepted a write that breaks the file", section, key);
+
+    const auto afterLines = oracle::parse(store.text());
+    const bool newHeader = !hadSection && value.has_value();
+    check(oracle::keptLines(beforeLines, section, key, false) == oracle::keptLines(afterLines, section, key, newHeader),
+          "other lines kept", before, store.text());
+
+    if (value) {
+        const auto got = oracle::lookup(afterLines, section, key);
+        check(got.has_value(), "a key set is there", section, key);
+        check(*got == skipBlanks(*value), "a key set reads back byte for byte", *got, *value);
+        check(store.getString(section, key, kDefault) == bufferOf(skipBlanks(*value)), "getString after set",
+              store.getString(section, key, kDefault), *value);
+        if (!hadSection)
+            check(oracle::firstSection(afterLines, section) >= 0, "the new section is there", section);
+        probes.push_back({section, key});
+    } else {
+        check(!oracle::lookup(afterLines, section, key), "a key removed is gone", section, key);
+        check(store.getString(section, key, kDefault) == kDefault, "a key removed reads as the default");
+        const int first = oracle::firstSection(afterLines, section);
+        for (std::size_t i = 0; i < afterLines.size(); ++i)
+            check(!oracle::isTarget(afterLines, first, i, key), "no hidden duplicate is left", section, key);
+        if (!oracle::lookup(beforeLines, section, key))
+            check(store.text() == before, "removing a missing key changes nothing", before, store.text());
+    }
+}
+
+class Script {
+public:
+    explicit Script(std::string_view bytes) : m_bytes(bytes) {}
+    bool done() const { return m_bytes.empty(); }
+    uint8_t byte()
+    {
+        if (m_bytes.empty())
+            return 0;
+        const auto b = static_cast<uint8_t>(m_bytes.front());
+        m_bytes.remove_prefix(1);
+        return b;
+    }
+    std::string text()
+    {
+        const std::size_t n = std::min<std::size_t>(byte(), m_bytes.size());
+        std::string out(m_bytes.substr(0, n));
+        m_bytes.remove_prefix(n);
+        return out;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+std::vector<Probe> probesOf(std::string_view text)
+{
+    std::vector<Probe> out;
+    const auto lines = oracle::parse(text);
+    for (const auto &l : lines) {
+        if (out.size() >= kMaxProbes)
+            break;
+        if (l.kind == oracle::Kind::Key && l.section >= 0)
+            out.push_back({std::string(lines[static_cast<std::size_t>(l.section)].name), std::string(l.name)});
+    }
+    for (std::size_t i = 0; i < kPoolProbes; ++i)
+        out.push_back({kSections[i % 8], kKeys[(i * 5 + i / 8) % 8]});
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+    const std::size_t marker = input.rfind(kOpsMarker);
+    const std::string_view file = input.substr(0, marker);
+
+    MemoryProfileStore store{std::string(file)};
+    std::vector<Probe> probes = probesOf(file);
+    checkReads(store, probes);
+
+    if (marker == std::string_view::npos) {
+        // The program's own writes over whatever the file holds, then removals.
+        for (int n = 0; n < 8; ++n)
+            applyOp(store, probes, kSections[n], kKeys[(n * 3) % 8], std::to_string(n) + " \x83\x41 value");
+        for (int n = 0; n < 8; n += 3)
+            applyOp(store, probes, kSections[n], kKeys[(n * 3) % 8], std::nullopt);
+        checkReads(store, probes);
+        return 0;
+    }
+
+    const auto found = probesOf(file); // names the file holds, for ops to hit
+    Script script(input.substr(marker + kOpsMarker.size()));
+    for (std::size_t i = 0; i < kMaxOps && !script.done(); ++i) {
+        const uint8_t op = script.byte();
+        auto name = [&](unsigned pick, bool isSection) -> std::string {
+            if (pick < 5)
+                return isSection ? kSections[(pick + op) % 8] : kKeys[(pick + op) % 8];
+            if (pick < 7 && !found.empty()) {
+                const Probe &p = found[script.byte() % found.size()];
+                return isSection ? p.section : p.key;
+            }
+            return script.text();
+        };
+        const std::string section = name((op >> 1) & 7, true);
+        const std::string key = name((op >> 4) & 7, false);
+        std::optional<std::string> value;
+        if (!(op & 1))
+            value = (op & 0x80) ? script.text() : std::to_string(i) + "=" + key;
+        applyOp(store, probes, section, key, value);
+    }
+    checkReads(store, probes);
+    return 0;
+}
