@@ -11,7 +11,7 @@ packages=(
   # fonts the stored Japanese faces are mapped onto
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # running and testing under a virtual display
-  xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime
+  xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime trayer
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev
   desktop-file-utils appstream dpkg-dev file
