@@ -6,6 +6,8 @@ tests that move the clock).
 
 A test script looks like this:
 
+    import os, sys
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import harness
 
     def first_start(t):                      # t: harness.Session
@@ -42,12 +44,17 @@ Session, in the order a test usually uses it:
                                 running clock starting at that local time)
   wait_window(pattern, timeout, mapped) -> window id
   start_client(*argv)           another X client (e.g. xmessage) on the display
-  windows() / find_windows(pattern)     the client windows on screen now
-  geometry(wid), frame_geometry(wid), map_state(wid), net_wm_state(wid),
-  window_name(wid)
+  find_windows(pattern, mapped)  client windows by name, now
+  wait_gone(wid, timeout), alive()
+  geometry(wid) (client area on screen), frame_geometry(wid), map_state(wid),
+  net_wm_state(wid), window_name(wid), xprop(wid, prop),
+  root_children(), override_redirect(wid)   (popup menus are such windows)
+  window_info(wid)              xwininfo's fields as a dict
   screenshot(label) -> path;  image(path) -> Image (pixels); shot(label)
   shot_until(label, pred, timeout) -> (Image, held): for repaints
-  click(x, y, button), key(keys), activate(wid), resize(wid, w, h)
+  click(x, y, button), click_client(wid, x, y, button), key(*keys),
+  activate(wid), resize(wid, w, h), xdotool(*args)
+  wm_state_request(wid, action, state)      _NET_WM_STATE to the window manager
   close(wid)                    Alt+F4 through openbox (WM_DELETE_WINDOW)
   titlebar_close(wid)           a click on the title bar's close button
   wm_close(wid)                 _NET_CLOSE_WINDOW to the window manager, as a
@@ -586,7 +593,7 @@ class Session:
     def xwininfo(self, wid):
         return self.run("xwininfo", "-id", str(wid), check=False)
 
-    def _fields(self, wid):
+    def window_info(self, wid):
         out = self.xwininfo(wid)
         fields = {}
         for line in out.splitlines():
@@ -597,11 +604,11 @@ class Session:
 
     def map_state(self, wid):
         """"IsViewable", "IsUnMapped", "IsUnviewable", or None once destroyed."""
-        return self._fields(wid).get("Map State")
+        return self.window_info(wid).get("Map State")
 
     def geometry(self, wid):
         """The client area on the screen: absolute position and size."""
-        f = self._fields(wid)
+        f = self.window_info(wid)
         if "Width" not in f:
             raise HarnessError("window 0x%x is gone" % wid)
         return Rect(int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
@@ -645,7 +652,7 @@ class Session:
         return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
 
     def override_redirect(self, wid):
-        return self._fields(wid).get("Override Redirect State") == "yes"
+        return self.window_info(wid).get("Override Redirect State") == "yes"
 
     def screenshot(self, label):
         self.shots += 1
@@ -782,20 +789,26 @@ def main(tests):
     # ctest's timeout sends SIGTERM first: turn it into teardown
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     passed = failed = 0
-    for test in tests:
-        print("== %s" % test.__name__, flush=True)
-        session = None
-        try:
-            with Session(program, results, test.__name__) as session:
-                test(session)
-        except Exception:
-            traceback.print_exc()
-            failed += 1
-            print("  FAIL  %s raised" % test.__name__, flush=True)
-        finally:
-            if session is not None:
-                passed += session.passed
-                failed += session.failed
-    print("results in %s" % results)
-    print("%d passed, %d failed" % (passed, failed))
+    try:
+        for test in tests:
+            print("== %s" % test.__name__, flush=True)
+            session = None
+            try:
+                with Session(program, results, test.__name__) as session:
+                    test(session)
+            except Exception:
+                traceback.print_exc()
+                failed += 1
+                print("  FAIL  %s raised" % test.__name__, flush=True)
+            except BaseException:
+                failed += 1
+                print("  FAIL  %s interrupted" % test.__name__, flush=True)
+                raise
+            finally:
+                if session is not None:
+                    passed += session.passed
+                    failed += session.failed
+    finally:
+        print("results in %s" % results)
+        print("%d passed, %d failed" % (passed, failed), flush=True)
     sys.exit(1 if failed else 0)

@@ -33,7 +33,7 @@ def popups(t, before):
     for wid in t.root_children():
         if wid in before:
             continue
-        info = t._fields(wid)
+        info = t.window_info(wid)
         if info.get("Override Redirect State") == "yes" and info.get("Map State") == "IsViewable":
             found.append(wid)
     return found
@@ -166,7 +166,7 @@ def watch_minimized_start(t, seconds=4.0):
     while time.monotonic() < end:
         for wid in t.find_windows("^Ondrel$"):
             ids.add(wid)
-            info = t._fields(wid)
+            info = t.window_info(wid)
             if info.get("Map State") == "IsViewable" and "Width" in info:
                 r = harness.Rect(int(info["Absolute upper-left X"]),
                                  int(info["Absolute upper-left Y"]),
