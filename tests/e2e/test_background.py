@@ -13,7 +13,7 @@ import calendar
 import datetime
 import os
 import random
-import shutil
+import socket
 import struct
 import sys
 import zlib
@@ -154,38 +154,138 @@ def month_cells(today):
     return (weekday + 1) % 7, days
 
 
-class Shots:
-    """Screenshots taken until a survey passes; the last one is kept."""
+class RootSetter:
+    """A bare X client that sets the root's wallpaper properties the way
+    setters do, including the broken ways: a freed pixmap, a bitmap, a 1 x 1
+    pixmap, a pixmap smaller than the screen. Its pixmaps outlive it."""
 
-    def __init__(self, t):
-        self.t = t
-        self.n = 0
+    PIXMAP = 20  # predefined atom
 
-    def grab(self):
-        self.n += 1
-        path = os.path.join(self.t.dir, "poll.png")
-        self.t.run("import", "-window", "root", path, timeout=60)
-        return path, harness.load_image(path)
+    def __init__(self, display):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect("/tmp/.X11-unix/X%d" % display)
+        self.sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = self._read(8)
+        if head[0] != 1:
+            raise harness.HarnessError("X server refused the connection")
+        body = self._read(struct.unpack("<H", head[6:8])[0] * 4)
+        self.id_base, self.id_mask = struct.unpack("<II", body[4:12])
+        vendor_len, = struct.unpack("<H", body[16:18])
+        off = 32 + ((vendor_len + 3) & ~3) + 8 * body[21]
+        self.root, = struct.unpack("<I", body[off:off + 4])
+        self.root_depth = body[off + 38]
+        self.next_id = 1
+        self.gcs = {}
+        self._send(struct.pack("<BBH", 112, 1, 1))  # SetCloseDownMode RetainPermanent
 
-    def until(self, label, noise, wid, timeout=8, **kw):
-        """Surveys the window until it passes or timeout; returns the last survey."""
-        t = self.t
-        survey = None
+    def _read(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                raise harness.HarnessError("X connection closed")
+            data += chunk
+        return data
 
-        def attempt():
-            nonlocal survey
-            client = t.geometry(wid)
-            path, img = self.grab()
-            survey = Survey(img, noise, client, **kw)
-            self.last = (path, img, client)
-            return survey.ok
+    def _send(self, request):
+        self.sock.sendall(request + b"\0" * ((4 - len(request) % 4) % 4))
 
-        t.wait_until(attempt, timeout=timeout, interval=0.2)
-        self.t.shots += 1
-        kept = os.path.join(t.results, "%02d-%s.png" % (t.shots, label))
-        shutil.copy(self.last[0], kept)
-        harness.log("screenshot %s" % kept)
-        return survey
+    def _id(self):
+        rid = self.id_base | (self.next_id & self.id_mask)
+        self.next_id += 1
+        return rid
+
+    def sync(self):
+        """A round trip; raises on any error the server sent before it."""
+        self._send(struct.pack("<BxH", 43, 1))  # GetInputFocus
+        while True:
+            packet = self._read(32)
+            if packet[0] == 0:
+                raise harness.HarnessError("X error %d on request %d" % (packet[1], packet[10]))
+            if packet[0] == 1:
+                self._read(struct.unpack("<I", packet[4:8])[0] * 4)
+                return
+
+    def atom(self, name):
+        raw = name.encode()
+        self._send(struct.pack("<BBHHxx", 16, 0, 2 + (len(raw) + 3) // 4, len(raw)) + raw)
+        while True:
+            packet = self._read(32)
+            if packet[0] == 1:
+                return struct.unpack("<I", packet[8:12])[0]
+            if packet[0] == 0:
+                raise harness.HarnessError("InternAtom %s failed" % name)
+
+    def pixmap(self, w, h, depth=None, view=None):
+        """A new pixmap; for the root's depth, filled from view.row()."""
+        depth = depth or self.root_depth
+        pid = self._id()
+        self._send(struct.pack("<BBHIIHH", 53, depth, 4, pid, self.root, w, h))
+        if view is not None and depth == self.root_depth:
+            gc = self._id()
+            self._send(struct.pack("<BxHIII", 55, 4, gc, pid, 0))
+            rows = max(1, 200000 // (w * 4))  # within the core request size
+            for y0 in range(0, h, rows):
+                n = min(rows, h - y0)
+                data = bytearray()
+                for y in range(y0, y0 + n):
+                    rgb = view.row(0, y, w)
+                    for i in range(0, len(rgb), 3):
+                        data += bytes((rgb[i + 2], rgb[i + 1], rgb[i], 0))  # BGRX, 32 bits a pixel
+                self._send(struct.pack("<BBHIIHHhhBBxx", 72, 2, 6 + len(data) // 4, pid, gc,
+                                       w, n, 0, y0, 0, depth) + bytes(data))
+            self._send(struct.pack("<BxHI", 60, 2, gc))  # FreeGC
+        self.sync()
+        return pid
+
+    def free(self, pid):
+        self._send(struct.pack("<BxHI", 54, 2, pid))
+        self.sync()
+
+    def set(self, name, pid):
+        self._send(struct.pack("<BBHIIIBxxxI", 18, 0, 7, self.root, self.atom(name), self.PIXMAP, 32, 1)
+                   + struct.pack("<I", pid))
+        self.sync()
+
+    def delete(self, name):
+        self._send(struct.pack("<BxHII", 19, 3, self.root, self.atom(name)))
+        self.sync()
+
+    def close(self):
+        self.sock.close()
+
+
+class Clipped:
+    """What a pixmap of w x h at the root's origin shows: the picture inside,
+    a solid colour outside (no tiling)."""
+
+    def __init__(self, noise, w, h, colour):
+        self.noise, self.w, self.h, self.colour = noise, w, h, bytes(colour)
+
+    def row(self, x, y, n):
+        out = bytearray()
+        for xx in range(x, x + n):
+            if 0 <= xx < self.w and 0 <= y < self.h:
+                out += self.noise.row(xx, y, 1)
+            else:
+                out += self.colour
+        return bytes(out)
+
+
+class Solid:
+    def __init__(self, colour):
+        self.colour = bytes(colour)
+
+    def row(self, x, y, n):
+        return self.colour * n
+
+
+def settle(t, label, view, wid, timeout=8, **kw):
+    """Screenshots until the window's face passes the survey or timeout;
+    returns (survey, image, client) of the last picture, which is kept."""
+    client = t.geometry(wid)
+    img, _ = t.shot_until(label, lambda im: Survey(im, view, client, **kw).ok, timeout=timeout)
+    return Survey(img, view, client, **kw), img, client
 
 
 def move(t, wid, x, y):
@@ -211,9 +311,8 @@ def aligned_after_every_move(t):
             "the root shows the generated wallpaper pixel for pixel")
     t.launch()
     wid = t.wait_window()
-    shots = Shots(t)
 
-    s = shots.until("at-start", a, wid)
+    s, _, _ = settle(t, "at-start", a, wid)
     t.check(s.ok, "at start: the face shows the wallpaper under it (%s)" % s.report())
 
     for label, x, y in (("moved", 300, 200), ("moved-one-pixel", 301, 200),
@@ -221,17 +320,16 @@ def aligned_after_every_move(t):
         client = move(t, wid, x, y)
         t.check((client.x, client.y) == (x, y), "%s: the client area is at %d,%d (got %d,%d)"
                 % (label, x, y, client.x, client.y))
-        s = shots.until(label, a, wid)
+        s, _, _ = settle(t, label, a, wid)
         t.check(s.ok, "%s: the face shows the wallpaper under it (%s)" % (label, s.report()))
 
     # Control: the same survey on the frame's origin must fail, so the
     # checks above tell a client-area origin from a frame origin.
-    client = move(t, wid, 300, 200)
-    shots.until("for-control", a, wid)
+    move(t, wid, 300, 200)
+    _, img, client = settle(t, "for-control", a, wid)
     frame = t.frame_geometry(wid)
     t.check(frame.pos != client.pos, "the window manager's frame is offset from the client (%r, %r)"
             % (frame, client))
-    _, img, client = shots.last
     wrong = Survey(img, a, client, origin=frame.pos)
     t.check(not wrong.ok and wrong.strict_same < 0.05 * wrong.strict_total,
             "control: a frame-based origin does not match (%d of %d pixels)"
@@ -242,18 +340,16 @@ def repaints_all_on_wallpaper_change(t):
     a, b, c, d = Noise(21), Noise(22), Noise(23), Noise(24)
     wid = start(t, a)
     move(t, wid, 260, 170)
-    shots = Shots(t)
-    s = shots.until("first-wallpaper", a, wid)
+    s, _, _ = settle(t, "first-wallpaper", a, wid)
     t.check(s.ok, "first wallpaper under the face (%s)" % s.report())
 
     previous = a
     for label, noise, tool in (("second-wallpaper", b, "hsetroot"), ("third-by-feh", c, "feh"),
                                ("fourth-by-hsetroot", d, "hsetroot")):
         set_wallpaper(t, noise, tool)
-        s = shots.until(label, noise, wid)
+        s, img, client = settle(t, label, noise, wid)
         t.check(s.ok, "%s: the whole face shows the new wallpaper, without a move (%s)"
                 % (label, s.report()))
-        _, img, client = shots.last
         old = Survey(img, previous, client)
         t.check(old.strict_same < 0.05 * old.strict_total,
                 "%s: nothing of the old wallpaper is left (%d of %d pixels)"
@@ -266,16 +362,14 @@ def other_windows_do_not_show_through(t):
     wid = start(t, a)
     client = move(t, wid, 200, 150)
     msg = Rect(client.x + 60, client.y + 40, 420, 300)  # overlaps most of the grid and beyond
-    t._spawn("xmessage", ["xmessage", "-geometry", "%dx%d+%d+%d" % (msg.w, msg.h, msg.x, msg.y),
-                          "lying underneath"], env=t._env())
+    t.start_client("xmessage", "-geometry", "%dx%d+%d+%d" % (msg.w, msg.h, msg.x, msg.y),
+                   "lying underneath")
     other = t.wait_window("^xmessage$")
-    shots = Shots(t)
 
     t.activate(wid)  # the calendar on top, the other window below it
-    s = shots.until("other-window-below", a, wid)
+    s, img, client = settle(t, "other-window-below", a, wid)
     t.check(s.ok, "a window underneath does not show through (%s)" % s.report())
     og = t.geometry(other)
-    _, img, client = shots.last
     beside = Rect(client.x + client.w + 10, og.y + 10, og.x + og.w - (client.x + client.w) - 20, 40)
     wallpaper_beside = b"".join(a.row(beside.x, y, beside.w) for y in range(beside.y, beside.y + beside.h))
     t.check(beside.w > 0 and same(img.region(beside), wallpaper_beside) < 0.05 * beside.w * beside.h,
@@ -286,10 +380,60 @@ def other_windows_do_not_show_through(t):
     t.wait_until(lambda: t.geometry(other).intersects(t.geometry(wid)), timeout=3)
     t.xdotool("windowmove", other, 900, 600)
     t.wait_until(lambda: not t.geometry(other).intersects(t.geometry(wid)), timeout=5)
-    s = shots.until("uncovered", a, wid)
+    s, _, _ = settle(t, "uncovered", a, wid)
     t.check(s.ok, "uncovered again: the repainted part lines up with the wallpaper (%s)" % s.report())
+
+
+def root_pixmap_edge_cases(t):
+    """The root pixmap as setters leave it, broken ways included."""
+    wid = start(t, Noise(41))
+    client = move(t, wid, 0, 0)  # over the root's first pixel, which a 1 x 1 pixmap has
+    t.check_eq(client.pos, (0, 0), "the client area is at the root's origin")
+    setter = RootSetter(t.display)
+    try:
+        # A bitmap (depth 1) and a 1 x 1 pixmap are no wallpaper: a solid
+        # colour, the same all over, and not black.
+        for label, pid in (("depth-1-pixmap", setter.pixmap(600, 400, depth=1)),
+                           ("one-pixel-pixmap", setter.pixmap(1, 1, view=Noise(42)))):
+            setter.delete("ESETROOT_PMAP_ID")  # hsetroot set both
+            setter.set("_XROOTPMAP_ID", pid)
+
+            def uniform(im):
+                return Survey(im, Solid(im.pixel(client.x + client.w - 1, client.y + client.h - 1)), client).ok
+
+            img, _ = t.shot_until(label, uniform)
+            colour = img.pixel(client.x + client.w - 1, client.y + client.h - 1)
+            s = Survey(img, Solid(colour), client)
+            t.check(s.ok and colour != (0, 0, 0), "%s: one solid colour %r under the face, not black (%s)"
+                    % (label, colour, s.report()))
+        fallback = colour
+
+        client = move(t, wid, 450, 250)  # across the right and bottom edges of a 600 x 400 pixmap
+        small = Noise(43, 600, 400)
+        view = Clipped(small, 600, 400, fallback)
+        setter.delete("_XROOTPMAP_ID")
+        setter.set("ESETROOT_PMAP_ID", setter.pixmap(600, 400, view=small))
+        s, _, _ = settle(t, "esetroot-only-small", view, wid)
+        t.check(s.ok, "ESETROOT_PMAP_ID alone is used; beyond a small pixmap the solid colour (%s)"
+                % s.report())
+
+        other = Noise(44, 600, 400)
+        freed = setter.pixmap(600, 400, view=Noise(45, 600, 400))
+        setter.free(freed)
+        setter.set("ESETROOT_PMAP_ID", setter.pixmap(600, 400, view=other))
+        setter.set("_XROOTPMAP_ID", freed)
+        s, _, _ = settle(t, "freed-pixmap", Clipped(other, 600, 400, fallback), wid)
+        t.check(t.alive(), "a root pixmap id naming a freed pixmap does not stop the program")
+        t.check(s.ok, "a freed _XROOTPMAP_ID is passed over for ESETROOT_PMAP_ID (%s)" % s.report())
+    finally:
+        setter.close()
+
+    back = Noise(46)
+    set_wallpaper(t, back)
+    s, _, _ = settle(t, "wallpaper-again", back, wid)
+    t.check(s.ok and t.alive(), "a proper wallpaper afterwards shows again (%s)" % s.report())
 
 
 if __name__ == "__main__":
     harness.main([aligned_after_every_move, repaints_all_on_wallpaper_change,
-                  other_windows_do_not_show_through])
+                  other_windows_do_not_show_through, root_pixmap_edge_cases])
