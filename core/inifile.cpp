@@ -1,6 +1,7 @@
 #include "core/inifile.h"
 
 #include <cstring>
+#include <string.h> // memrchr
 
 #include "core/sjis.h"
 
@@ -35,53 +36,64 @@ struct Line {
     std::size_t next = 0;  // first byte of the following line
 };
 
-// Splits text into lines at CRLF, LF or CR. Finds the breaks with memchr and
-// remembers the next CR and LF it found, so each byte is looked at a bounded
-// number of times whatever the mix of line ends.
+// First c in text at or after from, or text.size().
+std::size_t find(std::string_view text, char c, std::size_t from)
+{
+    const void *hit = std::memchr(text.data() + from, c, text.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - text.data()) : text.size();
+}
+
+// Start of the line after the one whose break is at brk (CRLF is one break).
+std::size_t lineNext(std::string_view text, std::size_t brk)
+{
+    if (brk >= text.size())
+        return text.size();
+    if (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n')
+        return brk + 2;
+    return brk + 1;
+}
+
+std::size_t bodyStart(std::string_view text)
+{
+    return text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
+}
+
+// Splits text into lines at CRLF, LF or CR. The next LF is found with memchr
+// and remembered; a CR is only looked for before it. Each byte is looked at
+// a bounded number of times whatever the mix of line ends.
 class LineScanner {
 public:
-    explicit LineScanner(std::string_view text) : m_text(text)
-    {
-        if (text.substr(0, kBom.size()) == kBom)
-            m_pos = kBom.size();
-        m_cr = find('\r');
-        m_lf = find('\n');
-    }
+    LineScanner(std::string_view text, std::size_t pos) : m_text(text), m_pos(pos) {}
+    explicit LineScanner(std::string_view text) : LineScanner(text, bodyStart(text)) {}
 
     bool next(Line &line)
     {
         const std::size_t n = m_text.size();
         if (m_pos >= n)
             return false;
-        if (m_cr < m_pos)
-            m_cr = find('\r');
-        if (m_lf < m_pos)
-            m_lf = find('\n');
-        const std::size_t brk = m_cr < m_lf ? m_cr : m_lf;
+        if (m_lf < m_pos || m_lf == kUnknown)
+            m_lf = find('\n', n);
+        const std::size_t brk = find('\r', m_lf);
         line.begin = m_pos;
         line.end = brk;
-        if (brk == n)
-            line.next = n;
-        else if (m_text[brk] == '\r' && brk + 1 < n && m_text[brk + 1] == '\n')
-            line.next = brk + 2;
-        else
-            line.next = brk + 1;
+        line.next = lineNext(m_text, brk);
         m_pos = line.next;
         return true;
     }
 
 private:
-    std::size_t find(char c) const
+    static constexpr std::size_t kUnknown = std::string_view::npos;
+
+    // First c in [m_pos, limit), or limit.
+    std::size_t find(char c, std::size_t limit) const
     {
-        const void *hit = std::memchr(m_text.data() + m_pos, c, m_text.size() - m_pos);
-        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - m_text.data())
-                   : m_text.size();
+        const void *hit = std::memchr(m_text.data() + m_pos, c, limit - m_pos);
+        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - m_text.data()) : limit;
     }
 
     std::string_view m_text;
     std::size_t m_pos = 0;
-    std::size_t m_cr = 0; // a CR at or after the last lookup's start, size() for none
-    std::size_t m_lf = 0;
+    std::size_t m_lf = kUnknown; // the next LF at or after m_pos, size() for none
 };
 
 enum class Kind { Blank, Comment, Section, Key, Other };
@@ -92,22 +104,36 @@ struct Parsed {
     std::size_t valuePos = 0; // key lines: first byte of the value
 };
 
+// True when the byte at pos starts a character, judged from the bytes before
+// it: the byte after one that cannot lead (a single-byte character or a
+// trail) starts a character, and the lead-range bytes after that pair up.
+bool startsCharacter(std::string_view text, std::size_t from, std::size_t pos)
+{
+    std::size_t run = 0;
+    while (pos - run > from && isLead(text[pos - run - 1]))
+        ++run;
+    return run % 2 == 0;
+}
+
 // Name of a section line: from after '[' to the last ']' that is a character
 // of its own (not the trail byte of a double-byte character). False when the
 // line holds no such ']'.
 bool sectionName(std::string_view text, std::size_t open, std::size_t end, std::string_view &name)
 {
-    std::size_t close = std::string_view::npos;
-    for (std::size_t i = open + 1; i < end; ++i) {
-        if (isLead(text[i]) && i + 1 < end)
-            ++i;
-        else if (text[i] == ']')
-            close = i;
+    const std::size_t from = open + 1;
+    std::size_t limit = end;
+    while (limit > from) {
+        const void *hit = memrchr(text.data() + from, ']', limit - from);
+        if (!hit)
+            return false;
+        const std::size_t close = static_cast<std::size_t>(static_cast<const char *>(hit) - text.data());
+        if (startsCharacter(text, from, close)) {
+            name = trim(text.substr(from, close - from));
+            return true;
+        }
+        limit = close;
     }
-    if (close == std::string_view::npos)
-        return false;
-    name = trim(text.substr(open + 1, close - open - 1));
-    return true;
+    return false;
 }
 
 // Only the first non-blank byte: enough to skip lines of other sections.
@@ -150,12 +176,73 @@ Parsed parseLine(std::string_view text, const Line &line)
     return out;
 }
 
-// Section-line check without parsing key lines: true and the name when the
-// line is a section line.
-bool isSectionLine(std::string_view text, const Line &line, std::string_view &name)
+// Start of the run of blanks that ends at pos, not before from. Eight bytes
+// at a time, so a huge run of blanks costs little.
+std::size_t blankRunStart(std::string_view text, std::size_t from, std::size_t pos)
 {
-    const std::size_t p = firstNonBlank(text, line);
-    return p < line.end && text[p] == '[' && sectionName(text, p, line.end, name);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    // The high bit of each zero byte of x, exactly (no carries between bytes).
+    const auto zeroBytes = [](uint64_t x) { return ~(((x & kLow) + kLow) | x | kLow); };
+    while (pos - from >= 8) {
+        uint64_t w;
+        std::memcpy(&w, text.data() + pos - 8, 8);
+        if ((zeroBytes(w ^ (kOnes * ' ')) | zeroBytes(w ^ (kOnes * '\t'))) != kHigh)
+            break;
+        pos -= 8;
+    }
+    while (pos > from && isBlank(text[pos - 1]))
+        --pos;
+    return pos;
+}
+
+// The first section line named section, found by its '[' alone so the lines
+// of other sections are never split: a '[' starts a section line when only
+// blanks stand between it and the start of its line. (A line break is never
+// a trail byte, so the byte after one always starts a line.) Each blank is
+// walked over at most once, by the first '[' after it.
+bool findSection(std::string_view text, std::string_view section, Line &header)
+{
+    const std::size_t base = bodyStart(text);
+    const std::size_t n = text.size();
+    // The next CR and LF are remembered across candidates, so each byte is
+    // searched over once whatever the line ends are.
+    std::size_t nextCr = 0, nextLf = 0;
+    bool first = true;
+    const auto breakAfter = [&](std::size_t pos) {
+        if (first || nextCr < pos)
+            nextCr = find(text, '\r', pos);
+        if (first || nextLf < pos)
+            nextLf = find(text, '\n', pos);
+        first = false;
+        return nextCr < nextLf ? nextCr : nextLf;
+    };
+
+    std::size_t p = base;
+    while (p < n) {
+        const void *hit = std::memchr(text.data() + p, '[', n - p);
+        if (!hit)
+            return false;
+        const std::size_t open = static_cast<std::size_t>(static_cast<const char *>(hit) - text.data());
+        const std::size_t start = blankRunStart(text, base, open);
+        const bool lineStart = start == base || text[start - 1] == '\r' || text[start - 1] == '\n';
+        // A quick look at the name before the line's end is looked for.
+        std::size_t q = open + 1;
+        while (lineStart && q < n && isBlank(text[q]))
+            ++q;
+        const bool candidate = lineStart && n - q >= section.size()
+                               && namesEqual(text.substr(q, section.size()), section);
+        const std::size_t end = breakAfter(open);
+        std::string_view name;
+        if (candidate && sectionName(text, open, end, name) && namesEqual(name, section)) {
+            header = {start, end, lineNext(text, end)};
+            return true;
+        }
+        // Not our section line, and no later '[' of this line can start one.
+        p = lineNext(text, end);
+    }
+    return false;
 }
 
 bool hasLineBreakOrNul(std::string_view s)
@@ -219,20 +306,16 @@ std::optional<std::string_view> lookup(std::string_view text, std::string_view s
 {
     section = trim(section);
     key = trim(key);
-    LineScanner lines(text);
     Line line;
-    std::string_view name;
+    if (!findSection(text, section, line))
+        return std::nullopt;
+    LineScanner lines(text, line.next);
     while (lines.next(line)) {
-        if (isSectionLine(text, line, name) && namesEqual(name, section)) {
-            while (lines.next(line)) {
-                const Parsed p = parseLine(text, line);
-                if (p.kind == Kind::Section)
-                    return std::nullopt; // the first section of a name wins
-                if (p.kind == Kind::Key && namesEqual(p.name, key))
-                    return text.substr(p.valuePos, line.end - p.valuePos);
-            }
-            return std::nullopt;
-        }
+        const Parsed p = parseLine(text, line);
+        if (p.kind == Kind::Section)
+            return std::nullopt; // the first section of a name wins
+        if (p.kind == Kind::Key && namesEqual(p.name, key))
+            return text.substr(p.valuePos, line.end - p.valuePos);
     }
     return std::nullopt;
 }
@@ -249,26 +332,22 @@ std::vector<std::optional<std::string_view>> lookupMany(std::string_view text,
     std::size_t missing = keys.size();
     section = trim(section);
 
-    LineScanner lines(text);
     Line line;
-    std::string_view name;
-    while (lines.next(line)) {
-        if (!isSectionLine(text, line, name) || !namesEqual(name, section))
+    if (!findSection(text, section, line))
+        return out;
+    LineScanner lines(text, line.next);
+    while (missing > 0 && lines.next(line)) {
+        const Parsed p = parseLine(text, line);
+        if (p.kind == Kind::Section)
+            break;
+        if (p.kind != Kind::Key)
             continue;
-        while (missing > 0 && lines.next(line)) {
-            const Parsed p = parseLine(text, line);
-            if (p.kind == Kind::Section)
-                break;
-            if (p.kind != Kind::Key)
-                continue;
-            for (std::size_t i = 0; i < wanted.size(); ++i) {
-                if (!out[i] && namesEqual(p.name, wanted[i])) {
-                    out[i] = text.substr(p.valuePos, line.end - p.valuePos);
-                    --missing;
-                }
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (!out[i] && namesEqual(p.name, wanted[i])) {
+                out[i] = text.substr(p.valuePos, line.end - p.valuePos);
+                --missing;
             }
         }
-        break;
     }
     return out;
 }
@@ -286,18 +365,8 @@ std::optional<std::string> applyWrite(std::string_view text, std::string_view se
     if (value && hasLineBreakOrNul(*value))
         return std::nullopt;
 
-    LineScanner lines(text);
     Line line;
-    std::string_view name;
-    bool found = false;
-    while (lines.next(line)) {
-        if (isSectionLine(text, line, name) && namesEqual(name, section)) {
-            found = true;
-            break;
-        }
-    }
-
-    if (!found) {
+    if (!findSection(text, section, line)) {
         if (!value)
             return std::string(text);
         std::string out;
@@ -312,6 +381,7 @@ std::optional<std::string> applyWrite(std::string_view text, std::string_view se
     }
 
     // Inside the section: the key's lines, and where a new key would go.
+    LineScanner lines(text, line.next);
     Line insertAfter = line;
     std::vector<Line> matches; // key lines of this name; only the first is live
     std::size_t matchValuePos = 0;

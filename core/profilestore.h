@@ -50,6 +50,16 @@ public:
 // for size 0. The length is the count the platform call returns.
 std::string CutToBuffer(std::string_view value, std::size_t size);
 
+// The three reads on the text of a whole profile file, as the stores give them.
+int32_t ProfileIntIn(std::string_view text, std::string_view section, std::string_view key,
+                     int32_t def);
+std::string ProfileStringIn(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view def, std::size_t size = kProfileBufferSize);
+std::vector<std::string> ProfileStringsIn(std::string_view text, std::string_view section,
+                                          const std::vector<std::string> &keys,
+                                          std::string_view def,
+                                          std::size_t size = kProfileBufferSize);
+
 // A store over a byte string in memory, for tests and for reading a file once.
 class MemoryProfileStore : public ProfileStore {
 public:

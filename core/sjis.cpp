@@ -10,7 +10,7 @@ namespace {
 // glibc's "CP932" is the Windows table (NEC and IBM extensions, ～ as U+FF5E).
 constexpr char kCp932[] = "CP932";
 constexpr char kUtf8[] = "UTF-8";
-constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
+constexpr char32_t kReplacementChar = 0xFFFD;
 
 class Converter {
 public:
@@ -82,6 +82,91 @@ std::size_t utf8SequenceLength(std::string_view s)
     return i;
 }
 
+// Decoding through iconv costs about 16 ns a byte in glibc; a month's
+// comments are decoded at every page change, so the table is built from
+// iconv once and read from then on. It is constant after it is built.
+constexpr char32_t kUnmapped = 0xFFFF; // a noncharacter: no code maps to it
+constexpr std::size_t kTrailCount = 0xFC - 0x40 + 1;
+constexpr std::size_t kLeadCount = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+
+// Code page 932 lies within the BMP: 16 bits a code point, 22 KB in all.
+struct DecodeTable {
+    char16_t single[256];
+    char16_t pair[kLeadCount * kTrailCount];
+};
+
+std::size_t pairIndex(unsigned char lead, unsigned char trail)
+{
+    const std::size_t row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1);
+    return row * kTrailCount + (trail - 0x40);
+}
+
+// The code point of one character of UTF-8, kUnmapped if s is not exactly one.
+char32_t decodeOneUtf8(std::string_view s)
+{
+    if (s.empty())
+        return kUnmapped;
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    const std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    if (s.size() != len || len == 4) // nothing of code page 932 lies beyond the BMP
+        return kUnmapped;
+    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t i = 1; i < len; ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return cp;
+}
+
+// Code points of the table are all in the BMP: at most 3 bytes.
+char *writeUtf8(char *o, char32_t cp)
+{
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
+DecodeTable *buildDecodeTable()
+{
+    auto *t = new DecodeTable;
+    Converter cv(kUtf8, kCp932);
+    std::string out;
+    const auto decode = [&](const char *in, std::size_t len) {
+        if (!cv.valid())
+            return kUnmapped;
+        out.clear();
+        std::size_t left = len;
+        return cv.run(in, left, out) == 0 ? decodeOneUtf8(out) : kUnmapped;
+    };
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        t->single[b] = static_cast<char16_t>(b < 0x80 ? static_cast<char32_t>(b) : decode(&c, 1));
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isLeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const bool valid = isTrailByte(static_cast<unsigned char>(trail));
+            t->pair[pairIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] =
+                static_cast<char16_t>(valid ? decode(pair, 2) : kUnmapped);
+        }
+    }
+    return t;
+}
+
+const DecodeTable &decodeTable()
+{
+    static const DecodeTable *const table = buildDecodeTable(); // never freed: read until exit
+    return *table;
+}
+
 } // namespace
 
 bool isLeadByte(unsigned char b)
@@ -123,26 +208,32 @@ std::string toUtf8(std::string_view cp932)
     if (isAscii(cp932))
         return std::string(cp932);
 
-    std::string out;
-    out.reserve(cp932.size() * 3 / 2);
-    Converter cv(kUtf8, kCp932);
-    const char *in = cp932.data();
-    std::size_t left = cp932.size();
-    while (left > 0) {
-        if (!cv.valid() && static_cast<unsigned char>(*in) < 0x80) {
-            out.push_back(*in++);
-            --left;
-        } else if (!cv.valid() || cv.run(in, left, out) != 0) {
-            out.append(kReplacement);
-            // An unassigned double-byte code is one character, not two.
-            std::size_t skip = 1;
-            if (left >= 2 && isLeadByte(static_cast<unsigned char>(in[0]))
-                && isTrailByte(static_cast<unsigned char>(in[1])))
-                skip = 2;
-            in += skip;
-            left -= skip;
+    const DecodeTable &table = decodeTable();
+    const std::size_t n = cp932.size();
+    std::string out(n * 3, '\0'); // no byte gives more than 3 bytes of UTF-8
+    char *o = out.data();
+    for (std::size_t i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(cp932[i]);
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b);
+            ++i;
+            continue;
         }
+        char32_t cp = kUnmapped;
+        std::size_t step = 1;
+        if (isLeadByte(b)) {
+            if (i + 1 < n && isTrailByte(static_cast<unsigned char>(cp932[i + 1]))) {
+                // An unassigned double-byte code is one character, not two.
+                step = 2;
+                cp = table.pair[pairIndex(b, static_cast<unsigned char>(cp932[i + 1]))];
+            }
+        } else {
+            cp = table.single[b];
+        }
+        o = writeUtf8(o, cp == kUnmapped ? kReplacementChar : cp);
+        i += step;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
@@ -155,17 +246,17 @@ bool encodable(std::string_view utf8)
 
 std::size_t boundary(std::string_view cp932, std::size_t maxBytes)
 {
-    const std::size_t n = cp932.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // A lead byte at the very end has no trail: it counts as one byte.
-        const std::size_t step =
-            isLeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < n ? 2 : 1;
-        if (i + step > maxBytes)
-            break;
-        i += step;
-    }
-    return i;
+    // A lead byte at the very end has no trail and counts as one byte, so a
+    // text that fits is whole.
+    if (maxBytes >= cp932.size())
+        return cp932.size();
+    // The byte after one that cannot lead (a single-byte character or a
+    // trail) starts a character; the lead-range bytes after it pair up from
+    // there. An odd run just before the cut ends in a lead whose trail is cut off.
+    std::size_t run = 0;
+    while (run < maxBytes && isLeadByte(static_cast<unsigned char>(cp932[maxBytes - 1 - run])))
+        ++run;
+    return run % 2 == 1 ? maxBytes - 1 : maxBytes;
 }
 
 std::size_t byteLength(std::string_view utf8)

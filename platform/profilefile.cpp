@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,11 +51,37 @@ private:
     int m_fd;
 };
 
+// The bytes of a file, read without clearing the buffer first.
+class FileText {
+public:
+    std::string_view view() const { return {m_data.get(), m_size}; }
+
+    // Makes room for capacity bytes, keeping the first m_size.
+    void reserve(std::size_t capacity)
+    {
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (m_size > 0)
+            std::memcpy(bigger.get(), m_data.get(), m_size);
+        m_data = std::move(bigger);
+        m_capacity = capacity;
+    }
+    char *end() { return m_data.get() + m_size; }
+    std::size_t room() const { return m_capacity - m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    void grow(std::size_t n) { m_size += n; }
+    void clear() { m_size = 0; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 // Reads the whole file. Missing: there is no file (a write creates it).
 // Unusable: something is there that is not a readable regular file of
 // sensible size (a directory, a FIFO, no read permission): reads treat it as
 // missing, writes leave it alone. O_NONBLOCK keeps a FIFO from blocking the open.
-ReadStatus readFile(const std::string &path, std::string &text, struct stat *info = nullptr)
+ReadStatus readFile(const std::string &path, FileText &text, struct stat *info = nullptr)
 {
     text.clear();
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -66,26 +93,27 @@ ReadStatus readFile(const std::string &path, std::string &text, struct stat *inf
     if (info)
         *info = st;
 
-    std::size_t used = 0;
-    text.resize(static_cast<std::size_t>(st.st_size) + 1); // +1 sees growth without a second call
+    // One byte more than the file holds: a read that does not fill the
+    // buffer has reached the end, so no second read is needed to see it.
+    text.reserve(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        if (used == text.size()) {
-            if (text.size() > static_cast<std::size_t>(kMaxFileBytes))
-                return ReadStatus::Unusable;
-            text.resize(text.size() * 2);
+        if (text.room() == 0) {
+            if (text.capacity() > static_cast<std::size_t>(kMaxFileBytes))
+                return ReadStatus::Unusable; // grew past the limit while being read
+            text.reserve(text.capacity() * 2);
         }
-        const ssize_t n = ::read(fd.get(), text.data() + used, text.size() - used);
+        const std::size_t want = text.room();
+        const ssize_t n = ::read(fd.get(), text.end(), want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             text.clear();
             return ReadStatus::Unusable;
         }
-        if (n == 0)
+        text.grow(static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < want)
             break;
-        used += static_cast<std::size_t>(n);
     }
-    text.resize(used);
     return ReadStatus::Ok;
 }
 
@@ -235,26 +263,26 @@ FileProfileStore::FileProfileStore(std::string path) : m_path(std::move(path)) {
 
 int32_t FileProfileStore::getInt(std::string_view section, std::string_view key, int32_t def)
 {
-    std::string text;
+    FileText text;
     readFile(m_path, text);
-    return core::MemoryProfileStore(std::move(text)).getInt(section, key, def);
+    return core::ProfileIntIn(text.view(), section, key, def);
 }
 
 std::string FileProfileStore::getString(std::string_view section, std::string_view key,
                                         std::string_view def, std::size_t size)
 {
-    std::string text;
+    FileText text;
     readFile(m_path, text);
-    return core::MemoryProfileStore(std::move(text)).getString(section, key, def, size);
+    return core::ProfileStringIn(text.view(), section, key, def, size);
 }
 
 std::vector<std::string> FileProfileStore::getStrings(std::string_view section,
                                                       const std::vector<std::string> &keys,
                                                       std::string_view def, std::size_t size)
 {
-    std::string text;
+    FileText text;
     readFile(m_path, text);
-    return core::MemoryProfileStore(std::move(text)).getStrings(section, keys, def, size);
+    return core::ProfileStringsIn(text.view(), section, keys, def, size);
 }
 
 bool FileProfileStore::write(std::string_view section, std::string_view key,
@@ -269,9 +297,10 @@ bool FileProfileStore::write(std::string_view section, std::string_view key,
     if (!lock.valid())
         return false;
 
-    std::string text;
+    FileText file;
     struct stat old {};
-    const ReadStatus status = readFile(target, text, &old);
+    const ReadStatus status = readFile(target, file, &old);
+    const std::string_view text = file.view();
     if (status == ReadStatus::Unusable)
         return false; // never replace what could not be read
     if (status == ReadStatus::Ok && !writable(target, old))

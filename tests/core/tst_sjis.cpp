@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <iconv.h>
+#include <random>
+
 #include "core/sjis.h"
 
 using namespace ondrel::core;
@@ -27,6 +30,8 @@ private slots:
     void boundary();
     void truncateUtf8_data();
     void truncateUtf8();
+    void boundaryMatchesForwardScan();
+    void everyDoubleByteCodeDecodesAsIconv();
 };
 
 void TestSjis::roundTrip_data()
@@ -182,6 +187,62 @@ void TestSjis::truncateUtf8()
     const std::string cut = sjis::truncateUtf8(text.toStdString(), std::size_t(maxBytes));
     QCOMPARE(QString::fromStdString(cut), expected);
     QVERIFY(sjis::byteLength(cut) <= std::size_t(maxBytes));
+}
+
+// The cut is found from the bytes before it; a scan from the start, pairing
+// each lead byte with the byte after it, must agree at every position.
+void TestSjis::boundaryMatchesForwardScan()
+{
+    std::mt19937 rng(932);
+    // Mostly bytes of the lead range, where pairing is hard to follow.
+    const unsigned char alphabet[] = {0x81, 0x83, 0x88, 0x9F, 0xE0, 0xFC, 0x41, 0x5B, 0x5D, 0xB1, 0x20};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    for (int round = 0; round < 300; ++round) {
+        std::string s(1 + round % 40, '\0');
+        for (char &c : s)
+            c = static_cast<char>(alphabet[pick(rng)]);
+        for (std::size_t max = 0; max <= s.size() + 1; ++max) {
+            std::size_t i = 0;
+            while (i < s.size()) {
+                const std::size_t step = sjis::isLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+                if (i + step > max)
+                    break;
+                i += step;
+            }
+            QCOMPARE(sjis::boundary(s, max), i);
+        }
+    }
+}
+
+// Decoding goes through a table made once; it must give what the system
+// converter gives for every double-byte code (U+FFFD where that fails).
+void TestSjis::everyDoubleByteCodeDecodesAsIconv()
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
+    int checked = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!sjis::isLeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char out[16];
+            char *inPtr = in;
+            char *outPtr = out;
+            std::size_t inLeft = 2, outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+            const std::string expected = ok ? std::string(out, static_cast<std::size_t>(outPtr - out)) : "\xEF\xBF\xBD";
+            const std::string got = sjis::toUtf8(std::string_view(in, 2));
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("code %1%2").arg(lead, 2, 16).arg(trail, 2, 16)));
+            ++checked;
+        }
+    }
+    iconv_close(cd);
+    QCOMPARE(checked, 60 * 188);
 }
 
 QTEST_GUILESS_MAIN(TestSjis)
