@@ -60,7 +60,8 @@ private slots:
     void storeGetInt_data();
     void storeGetInt();
     void storeWriteAndDelete();
-    void bigFileLinear();
+    void bigFile_data();
+    void bigFile();
 };
 
 void TestIniFile::lookup_data()
@@ -459,22 +460,37 @@ void TestIniFile::storeWriteAndDelete()
     QCOMPARE(store.writes(), 4);
 }
 
-// Many sections and long lines must be read in one pass: a lookup of the
-// last section of a file of 100 000 sections and a 1 MB line finds it.
-void TestIniFile::bigFileLinear()
+void TestIniFile::bigFile_data()
 {
+    QTest::addColumn<QByteArray>("eol");
+    QTest::newRow("CRLF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR") << QByteArray("\r");
+}
+
+// 100 000 sections, a 1 MB line and a line of nothing but '[': the last
+// section is found, and a write keeps every other byte.
+void TestIniFile::bigFile()
+{
+    QFETCH(QByteArray, eol);
+    const std::string e = bytes(eol);
     std::string text;
-    text.reserve(3'000'000);
+    text.reserve(4'000'000);
+    text += std::string(100000, '[') + e;
     for (int i = 0; i < 100000; ++i)
-        text += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
-    text += "[Long]\r\nk=" + std::string(1 << 20, 'x') + "\r\nend=1\r\n";
+        text += "[S" + std::to_string(i) + "]" + e + "k=" + std::to_string(i) + e;
+    text += "[Long]" + e + "k=" + std::string(1 << 20, 'x') + e + "end=1" + e;
     QCOMPARE(qbytes(*ini::lookup(text, "S99999", "k")), QByteArray("99999"));
     QCOMPARE(qbytes(*ini::lookup(text, "Long", "end")), QByteArray("1"));
     QCOMPARE(ini::lookup(text, "Long", "k")->size(), std::size_t(1) << 20);
+    QVERIFY(!ini::lookup(text, "S100000", "k"));
     const auto out = ini::applyWrite(text, "S5", "k", "new");
     QVERIFY(out);
     QCOMPARE(out->size(), text.size() - 1 + 3);
     QCOMPARE(qbytes(*ini::lookup(*out, "S5", "k")), QByteArray("new"));
+    const std::size_t at = text.find("[S5]" + e);
+    QCOMPARE(out->substr(0, at), text.substr(0, at));
+    QCOMPARE(out->substr(at + 9 + e.size() * 2), text.substr(at + 7 + e.size() * 2)); // after "k=..."
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
