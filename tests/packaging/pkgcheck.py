@@ -1,0 +1,118 @@
+"""Small helpers shared by the packaging checks: running tools, counting
+checks, reading PNG pixels and desktop entries. Standard library only;
+ImageMagick's convert decodes the PNGs."""
+
+import configparser
+import os
+import shutil
+import subprocess
+import sys
+
+
+class Checks:
+    """Counts checks; a failing one does not stop the script."""
+
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, cond, what):
+        if cond:
+            self.passed += 1
+            print("  ok    %s" % what, flush=True)
+        else:
+            self.failed += 1
+            print("  FAIL  %s" % what, flush=True)
+        return bool(cond)
+
+    def check_eq(self, actual, expected, what):
+        ok = actual == expected
+        return self.check(ok, what if ok else "%s: got %r, expected %r" % (what, actual, expected))
+
+    def finish(self):
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        sys.exit(1 if self.failed or not self.passed else 0)
+
+
+def run(argv, env=None, cwd=None, timeout=300):
+    """Runs a tool; returns (exit code, stdout, stderr) as text."""
+    res = subprocess.run(argv, env=env, cwd=cwd, capture_output=True, timeout=timeout)
+    return (res.returncode, res.stdout.decode("utf-8", "replace"),
+            res.stderr.decode("utf-8", "replace"))
+
+
+def need(*tools):
+    """Ends the script as skipped (exit 77) when a tool is missing."""
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        print("skipped: missing %s (scripts/setup.sh installs them)" % ", ".join(missing))
+        sys.exit(77)
+
+
+def png_rgba(path):
+    """(width, height, RGBA bytes) of a picture file."""
+    code, out, err = run(["identify", "-format", "%w %h", path])
+    if code != 0:
+        raise RuntimeError("identify %s: %s" % (path, err.strip()))
+    w, h = (int(v) for v in out.split())
+    data = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
+                          capture_output=True, timeout=60).stdout
+    if len(data) != w * h * 4:
+        raise RuntimeError("convert gave %d bytes for %dx%d" % (len(data), w, h))
+    return w, h, data
+
+
+def desktop_entry(path):
+    """The [Desktop Entry] group of a desktop file as a dict (keys as written)."""
+    parser = configparser.RawConfigParser(interpolation=None, strict=True)
+    parser.optionxform = str
+    with open(path, encoding="utf-8") as f:
+        parser.read_file(f)
+    return dict(parser["Desktop Entry"])
+
+
+def tree(root):
+    """Every file and link under root, as paths relative to it."""
+    found = set()
+    for dirpath, _, files in os.walk(root):
+        for name in files:
+            found.add(os.path.relpath(os.path.join(dirpath, name), root))
+    return found
+
+
+class VirtualDisplay:
+    """An Xvfb on the first free display of ONDREL_PKG_DISPLAYS ("40-49" by
+    default; the end-to-end tests take 20-29). Use as a context manager."""
+
+    def __init__(self):
+        self.proc = None
+        self.display = None
+
+    def __enter__(self):
+        import time
+        lo, _, hi = os.environ.get("ONDREL_PKG_DISPLAYS", "40-49").partition("-")
+        for n in range(int(lo), int(hi or lo) + 1):
+            if os.path.exists("/tmp/.X%d-lock" % n):
+                continue
+            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24",
+                                     "-nolisten", "tcp", "-noreset"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            end = time.monotonic() + 10
+            while time.monotonic() < end and proc.poll() is None:
+                if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                    self.proc, self.display = proc, ":%d" % n
+                    return self
+                time.sleep(0.05)
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        raise RuntimeError("no free display for Xvfb")
+
+    def __exit__(self, *exc):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        return False
