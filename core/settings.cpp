@@ -7,7 +7,6 @@ namespace ondrel::core {
 namespace {
 
 // What a profile line can hold of a face name: code page 932, no line breaks.
-// kProfileBufferSize - 1 bytes at most, so a name written reads back whole.
 bool storableFaceName(std::string_view cp932, bool encodable)
 {
     if (!encodable)
@@ -74,7 +73,8 @@ void SaveSettings(ProfileStore &store, const Settings &settings)
     store.write(key::kOptSection, key::kFontColor4, IntText(static_cast<int32_t>(f.fontColor4)));
 
     // A face the file can't hold (characters outside code page 932, a line
-    // break) keeps the stored one rather than writing a mangled name.
+    // break) keeps the stored one rather than writing a mangled name. A long
+    // one is cut to what a read gives back, so the next start reads it whole.
     bool ok = true;
     std::string face = sjis::fromUtf8(f.fontName, &ok);
     if (storableFaceName(face, ok)) {

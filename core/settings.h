@@ -65,7 +65,9 @@ void EnsureIniCheckFlag(ProfileStore &store);
 Settings LoadSettings(ProfileStore &store);
 
 // Writes the placement and the six font keys (not the toggles, not
-// "Minimized", not "IniCheckFlag"). The face name is written in code page 932.
+// "Minimized", not "IniCheckFlag"). The face name is written in code page 932,
+// cut to 254 bytes at a character; a name with characters code page 932
+// lacks, or with a line break, is not written (the stored face stays).
 void SaveSettings(ProfileStore &store, const Settings &settings);
 
 // "Minimized" of "Position & Size Seting", read (default 0) and written.
