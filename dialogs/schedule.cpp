@@ -55,19 +55,22 @@ QCheckBox *makeCheck(QWidget *parent, const char *caption, const QRect &bounds)
     return c;
 }
 
-// The characters of text that code page 932 has no form for, each once.
+// The characters of text that code page 932 has no form for, each once,
+// as 「c」(U+XXXX).
 QString unencodableChars(const QString &text)
 {
-    QString found;
+    QStringList found;
     std::set<char32_t> seen;
     for (const char32_t cp : text.toUcs4()) {
         const QString one = QString::fromUcs4(&cp, 1);
         const QByteArray utf8 = one.toUtf8();
-        if (!core::sjis::encodable(std::string_view(utf8.constData(), utf8.size()))
-            && seen.insert(cp).second)
-            found += (found.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("「%1」(U+%2)").arg(one, QString::number(cp, 16).toUpper().rightJustified(4, u'0'));
+        if (core::sjis::encodable(std::string_view(utf8.constData(), utf8.size()))
+            || !seen.insert(cp).second)
+            continue;
+        const QString code = QString::number(cp, 16).toUpper().rightJustified(4, u'0');
+        found << QStringLiteral("「%1」(U+%2)").arg(one, code);
     }
-    return found;
+    return found.join(u' ');
 }
 
 } // namespace
@@ -176,7 +179,7 @@ void Tscdlopt::Button1Click()
         QMessageBox::warning(
             this, QStringLiteral("Ondrel"),
             QString::fromUtf8("コメントに、設定ファイルの文字コード（Shift_JIS）で"
-                              "記録できない文字があります: %1\n"
+                              "記録できない文字があります。\n%1\n"
                               "その文字を消してから、もう一度「記録」を押してください。")
                 .arg(bad));
         return;
