@@ -100,15 +100,34 @@ def choose(t, wid, g, lay, ups):
     t.wait_until(lambda: t.map_state(popup) != "IsViewable", timeout=3)
 
 
+def menu_picture(t, g, lay, label):
+    """The pixels of the menu as it opens, untouched by the keyboard."""
+    popup = open_menu(t, lambda: t.click(*lay.date_label.moved(g.x, g.y).center, button=3))
+    if popup is None:
+        raise harness.HarnessError("no menu opened")
+    r = t.geometry(popup)
+    img, _ = t.shot_until(label, lambda im: len(im.colors(r)) > 2, timeout=3)
+    t.key("Escape")
+    t.wait_until(lambda: t.map_state(popup) != "IsViewable", timeout=3)
+    return img.region(r)
+
+
 def toggles_write_at_once(t):
-    """Each toggle writes "1", then "0", while the program runs."""
+    """Each toggle writes "1", then "0", while the program runs, and its
+    check mark follows."""
     wid, g, lay = start(t)
     for label, ups, key in [("Show Today", 2, "ShowToday"), ("Message Beep", 3, "MessageBeep")]:
+        unchecked = menu_picture(t, g, lay, "menu-before-" + key)
         for value in ("1", "0"):
             choose(t, wid, g, lay, ups)
             got = t.wait_until(lambda: t.read_ini().get(OPT, key) == value, timeout=3)
             t.check(got, "choosing %s writes %s=%s at once (file has %r)"
                     % (label, key, value, t.read_ini().get(OPT, key)))
+            picture = menu_picture(t, g, lay, "menu-%s-%s" % (key, value))
+            if value == "1":
+                t.check(picture != unchecked, "%s on: the menu shows it checked" % label)
+            else:
+                t.check(picture == unchecked, "%s off: the menu is as it was" % label)
     t.check(t.alive(), "still running after the toggles")
     t.close(wid)
     t.wait_exit(10)
