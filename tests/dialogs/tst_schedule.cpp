@@ -49,6 +49,16 @@ std::string stored(core::ProfileStore &store, int month, int day)
                                               std::to_string(day), "<none>"));
 }
 
+// A file that can't be written (read-only directory, full disk).
+class UnwritableStore : public core::MemoryProfileStore {
+public:
+    using MemoryProfileStore::MemoryProfileStore;
+    bool write(std::string_view, std::string_view, std::optional<std::string_view>) override
+    {
+        return false;
+    }
+};
+
 } // namespace
 
 class TestSchedule : public QObject {
@@ -61,6 +71,7 @@ private slots:
     void record();
     void emptyCommentAsksAndWritesNothing();
     void unencodableRefused();
+    void failedWriteKeepsTheComment();
     void leavingWritesNothing_data();
     void leavingWritesNothing();
     void enterDoesNotRecord();
@@ -231,6 +242,29 @@ void TestSchedule::unencodableRefused()
     QVERIFY(openAfterBox);
     QCOMPARE(store.text(), std::string());
     QCOMPARE(store.writes(), 0);
+}
+
+void TestSchedule::failedWriteKeepsTheComment()
+{
+    UnwritableStore store;
+    core::MonthSchedule schedule;
+    Tscdlopt dlg;
+    testing::MessageBoxCatcher box;
+    bool openAfterBox = false;
+    QString kept;
+    testing::whileShown([&] {
+        dlg.Edit1->setText(QString::fromUtf8("大事な予定"));
+        box.arm(&dlg);
+        dlg.Button1->click();
+        openAfterBox = dlg.isVisible();
+        kept = dlg.Edit1->text();
+        dlg.Button2->click();
+    });
+    dlg.edit(store, 8, 8, schedule);
+    QVERIFY(box.seen);
+    QVERIFY(box.text.contains(QStringLiteral("ONDREL.INI")));
+    QVERIFY(openAfterBox);
+    QCOMPARE(kept, QString::fromUtf8("大事な予定"));
 }
 
 void TestSchedule::leavingWritesNothing_data()
