@@ -15,6 +15,11 @@
 #include <climits>
 #include <cstdlib>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace ondrel::platform {
 
 namespace desktop {
@@ -436,6 +441,10 @@ public:
                     process->readAllStandardOutput();
                     stale();
                 });
+#ifdef Q_OS_LINUX
+                // A monitor runs for ever: it must not outlive a killed program.
+                process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
                 process->start(gsettings(), args, QIODevice::ReadOnly);
                 m_monitors.append(process);
             }
