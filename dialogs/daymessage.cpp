@@ -113,6 +113,8 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setSingleShot(true);
+    // A coarse timer may fire 5 % early: a quarter of a second on five.
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TDayMessageForm::Timer1Timer);
 
     CentreOnScreen(this);

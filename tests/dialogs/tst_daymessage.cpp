@@ -321,6 +321,7 @@ void TestDayMessage::realIntervalIsFiveSeconds()
     QCOMPARE(form.Timer1->interval(), 5000);
     QVERIFY(form.Timer1->isActive());
     QVERIFY(form.Timer1->isSingleShot());
+    QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer); // never early
     form.close();
 }
 
