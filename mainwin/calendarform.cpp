@@ -25,7 +25,6 @@ namespace ondrel {
 
 namespace {
 
-constexpr char kFormFace[] = "ＭＳ Ｐゴシック"; // the face every control of the form starts with
 constexpr int kFormFontHeight = -12;
 constexpr int kTimerIntervalMs = 1000;
 constexpr core::Color kClRed = 0x0000FF;
@@ -42,15 +41,13 @@ const char *const kWeekdayNames[7] = {"日", "月", "火", "水", "木", "金", 
 
 QString Utf8(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-QFont FormFont(bool bold) { return platform::MakeFont(QString::fromUtf8(kFormFace), kFormFontHeight, bold); }
-
-QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, int fontHeight)
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, const QFont &font)
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(false); // transparent: text only, the wallpaper shows
-    label->setFont(platform::MakeFont(QString::fromUtf8(kFormFace), fontHeight));
+    label->setFont(font);
     return label;
 }
 
@@ -133,7 +130,9 @@ void TCalendarForm::createResourceControls()
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::ToQColor(kClSilver));
     setPalette(pal);
-    QFont formFont = FormFont(true);
+    // The window's own font, which only the created day labels start with.
+    QFont formFont = PlainFont(kFormFontHeight);
+    formFont.setBold(true);
     formFont.setUnderline(true);
     setFont(formFont);
 
@@ -141,17 +140,17 @@ void TCalendarForm::createResourceControls()
     daywaku[0] = MakeFrame(this, QStringLiteral("daywaku0"));
     datewaku = MakeFrame(this, QStringLiteral("datewaku"));
     timewaku = MakeFrame(this, QStringLiteral("timewaku"));
-    dayp[0] = MakeLabel(this, QStringLiteral("dayp0"), QStringLiteral("31"), -37);
+    dayp[0] = MakeLabel(this, QStringLiteral("dayp0"), QStringLiteral("31"), PlainFont(-37));
     dayp[0]->setProperty("Tag", 0);
     dayp[0]->installEventFilter(this);
-    datep = MakeLabel(this, QStringLiteral("datep"), QString::fromUtf8("1997年05月01日"), -27);
-    timep = MakeLabel(this, QStringLiteral("timep"), QString::fromUtf8("22時59分59秒"), -27);
+    datep = MakeLabel(this, QStringLiteral("datep"), QString::fromUtf8("1997年05月01日"), PlainFont(-27));
+    timep = MakeLabel(this, QStringLiteral("timep"), QString::fromUtf8("22時59分59秒"), PlainFont(-27));
     m_dayColor.fill(kClBlack);
 
     for (int i : kButtonCreationOrder) {
         auto *button = new QPushButton(QString::fromUtf8(kButtonCaptions[i]), this);
         button->setObjectName(QStringLiteral("datebtn%1").arg(i));
-        button->setFont(FormFont(false));
+        button->setFont(PlainFont(kFormFontHeight));
         button->setAutoDefault(false);
         datebtn[i] = button;
     }
@@ -169,7 +168,7 @@ void TCalendarForm::createResourceControls()
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setLineWidth(2);
         panel->setAlignment(Qt::AlignCenter);
-        panel->setFont(FormFont(false));
+        panel->setFont(PlainFont(kFormFontHeight));
         // An opaque face: the panels hide the wallpaper where they stand.
         panel->setAutoFillBackground(true);
         QPalette p = panel->palette();

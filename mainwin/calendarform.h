@@ -3,6 +3,7 @@
 // selected date and the clock, five paging buttons and the weekday headers,
 // drawn over the wallpaper that lies under the window.
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -138,6 +139,7 @@ private:
     void setApplicationTitle(const QString &title);
     void setLabelColor(QLabel *label, core::Color &held, core::Color color);
     int textWidth(int fontHeight, std::string_view sample) const;
+    static QFont PlainFont(int fontHeight);
     void startMinimizedFirstHalf();
     void showAtStart();
 

@@ -33,6 +33,17 @@ void SetFontIfChanged(QWidget *w, const QFont &font)
 
 } // namespace
 
+// The form's face, plain. Every style attribute is set, so that none is taken
+// from the window's bold, underlined font.
+QFont TCalendarForm::PlainFont(int fontHeight)
+{
+    QFont font = platform::MakeFont(QString::fromUtf8(kFormFace), fontHeight, false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
 // The width of sample in the label's face at a trial height, measured with
 // the metrics that will draw it. Only datep and dayp0 are measured; the
 // other labels take their heights.
@@ -75,10 +86,10 @@ void TCalendarForm::Relayout()
     platform::SetFontHeight(dayFont, l.dayFontHeight);
     for (QLabel *label : dayp)
         SetFontIfChanged(label, dayFont);
-    const QFont buttonFont = platform::MakeFont(QString::fromUtf8(kFormFace), l.buttonFontHeight);
+    const QFont buttonFont = PlainFont(l.buttonFontHeight);
     for (QPushButton *button : datebtn)
         SetFontIfChanged(button, buttonFont);
-    const QFont weekFont = platform::MakeFont(QString::fromUtf8(kFormFace), l.weekFontHeight);
+    const QFont weekFont = PlainFont(l.weekFontHeight);
     for (QLabel *panel : weekp)
         SetFontIfChanged(panel, weekFont);
 

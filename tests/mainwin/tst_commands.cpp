@@ -48,6 +48,20 @@ void RejectModal(bool *seen = nullptr)
     timer->start();
 }
 
+// Records, for each time the main window is shown, whether it was minimized then.
+class ShowRecorder : public QObject {
+public:
+    ShowRecorder() { qApp->installEventFilter(this); }
+    ~ShowRecorder() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("CalendarForm"))
+            minimizedAtShow << static_cast<QWidget *>(watched)->isMinimized();
+        return false;
+    }
+    QList<bool> minimizedAtShow;
+};
+
 } // namespace
 
 class TestCommands : public QObject {
@@ -204,7 +218,9 @@ void TestCommands::closeStoresMinimized()
 void TestCommands::minimizedStartLaysOutAtFirstRestoreOnly()
 {
     FormFixture f({2024, 5, 15, 10, 0, 0}, StartedProfile("Minimized=1\r\nWinPosX=40\r\nWinPosY=30\r\n"));
+    ShowRecorder shows;
     TCalendarForm &form = f.create();
+    QCOMPARE(shows.minimizedAtShow, QList<bool>{true}); // never shown as a normal window first
     QVERIFY(form.isMinimized());
     QCOMPARE(form.IsMinimized, 1);
     QCOMPARE(form.RelayoutOnRestore, 1);

@@ -212,11 +212,15 @@ void TestLayout::fontsFitTheirSamples()
         QVERIFY(QFontMetrics(b->font()).height() <= buttonCell);
         QCOMPARE(b->font(), button->font());
         QVERIFY(!b->font().bold()); // the form's style, not the labels'
+        QVERIFY(!b->font().underline()); // nor the window's own
     }
     const QWidget *header = Control(form, "weekp0");
     const int headerCell = std::min(header->width() - 3, header->height() - 3);
-    for (int i = 0; i < 7; ++i)
-        QVERIFY(QFontMetrics(Control(form, QStringLiteral("weekp%1").arg(i))->font()).height() <= headerCell);
+    for (int i = 0; i < 7; ++i) {
+        const QFont font = Control(form, QStringLiteral("weekp%1").arg(i))->font();
+        QVERIFY(QFontMetrics(font).height() <= headerCell);
+        QVERIFY(!font.bold() && !font.underline());
+    }
 }
 
 // A window too small for any text ends with the 51st height tried: the start
