@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config git python3
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libx11-dev libx11-xcb-dev
-  libcanberra-dev
+  libcanberra-dev sound-theme-freedesktop
   # fonts the stored Japanese faces are mapped onto
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # running and testing under a virtual display
