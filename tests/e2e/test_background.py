@@ -84,7 +84,7 @@ class Survey:
     wallpaper pixel should be under client pixel (0, 0) (the client's own
     place, or a deliberately wrong one for a control)."""
 
-    def __init__(self, img, noise, client, origin=None, days=None):
+    def __init__(self, img, noise, client, origin=None):
         self.problems = []
         self.strict_total = self.strict_same = 0
         ox, oy = origin if origin else client.pos
@@ -92,7 +92,7 @@ class Survey:
         lay = Layout(client.w, client.h)
         right = 1 + 7 * lay.column
         bottom = lay.cells[41].y + lay.cells[41].h
-        first, count = days if days else month_cells(datetime.date.today())
+        first, count = month_cells(datetime.date.today())
 
         # Nothing but wallpaper: the edges outside the layout, empty cells.
         strict = [("left edge", Rect(0, 0, 1, client.h)), ("top edge", Rect(0, 0, client.w, 1)),
