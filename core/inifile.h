@@ -33,10 +33,15 @@ std::vector<std::optional<std::string_view>> lookupMany(std::string_view text,
 bool namesEqual(std::string_view a, std::string_view b);
 
 // Text after setting key (value given) or removing it (nullopt). Only the line
-// of the key changes: a replaced key keeps its line's place, a new key goes
-// after the last line of its section, a new section goes at the end (no blank
-// line before it). New lines are "key=value" with CRLF; a missing final line
-// break is added before appending. Removing a missing key returns text as is.
+// of the key changes: a replaced key keeps its line's place, its spelling and
+// the blanks around '=' (only the value after them changes; the same value
+// leaves the text as is); a new key goes after the last line of its section
+// that is neither blank nor a comment (so the blank lines and the comment
+// before the next section stay there); a new section goes at the end (no
+// blank line before it). New lines are "key=value" with CRLF; a missing final
+// line break is added before appending. A removal takes every line of the key
+// in the section, so no hidden duplicate comes to light; removing a missing
+// key returns text as is. Blanks at the start of a value don't read back.
 // Returns nullopt when the names or value would inject lines (CR, LF, NUL,
 // ']' in a section name or a lone lead byte at its end, '=' in a key, a key
 // starting with '[' or ';').
