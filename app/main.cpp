@@ -8,6 +8,7 @@
 #include "dialogs/about.h"
 #include "dialogs/daymessage.h"
 #include "dialogs/fontopt.h"
+#include "dialogs/icons.h"
 #include "dialogs/schedule.h"
 #include "mainwin/calendarform.h"
 #include "platform/fonts.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     // Qt needs its application object before any window, the message included.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ondrel::kAppTitle));
+    QApplication::setWindowIcon(ondrel::AppIcon());
     // The tray icon is no window, and closing the main window ends the
     // program even while a dialog is up: the quit is explicit.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -13,6 +13,7 @@
 
 #include "controls/bigbevel.h"
 #include "dialogs/daymessage.h"
+#include "dialogs/icons.h"
 #include "dialogs/schedule.h"
 #include "mainwin/background.h"
 #include "mainwin/markshape.h"
@@ -126,6 +127,7 @@ void TCalendarForm::createResourceControls()
 {
     setObjectName(QStringLiteral("CalendarForm"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
+    setWindowIcon(WindowIcon());
     setGeometry(232, 214, 584, 485);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::ToQColor(kClSilver));

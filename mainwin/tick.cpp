@@ -1,6 +1,7 @@
 // The clock tick: the time label, the change of date, the blink of today.
 
 #include <QLabel>
+#include <QTimer>
 
 #include "mainwin/calendarform.h"
 #include "mainwin/windowmenus.h"
@@ -36,8 +37,16 @@ void TCalendarForm::Timer1Timer()
         const bool firstTick = m_title == QLatin1String(kAppTitle);
         setApplicationTitle(dateTitle);
         // The start-up already showed the first day's message.
-        if (!firstTick)
+        if (!firstTick) {
+            // Qt gives a timer no event while its handler still runs, and this
+            // one runs until the message closes: the clock keeps going on a
+            // timer of its own meanwhile, whose ticks stop at TickBusy.
+            QTimer whileMessageIsUp;
+            whileMessageIsUp.setInterval(Timer1->interval());
+            connect(&whileMessageIsUp, &QTimer::timeout, this, &TCalendarForm::Timer1Timer);
+            whileMessageIsUp.start();
             ShowDayMessageFn();
+        }
     }
 
     if (Date.ViewYear == day.year && Date.ViewMonth == day.month) {

@@ -169,6 +169,8 @@ void TestCalendarForm::paging()
     for (int n = 0; n < cellOfFirst; ++n)
         QVERIFY(f.day(n)->text().isEmpty());
     QCOMPARE(form.TodayCell, 0); // paging never moves today
+    // The focus leaves the button for the Sunday header.
+    QCOMPARE(form.focusWidget(), f.label(QStringLiteral("weekp0")));
 }
 
 void TestCalendarForm::pagingKeepsViewDay()

@@ -43,6 +43,7 @@ private slots:
     void dateChanges();
     void midnightOnAnotherMonth();
     void tickBusyWhileTheMessageIsUp();
+    void clockRunsOnItsTimerWhileTheMessageIsUp();
     void timeTextIsTwoDigits();
     void unchangedTimeTextLeavesTheClockFields();
     void blink_data();
@@ -181,6 +182,33 @@ void TestTick::tickBusyWhileTheMessageIsUp()
     form.Timer1Timer();
     QCOMPARE(f.messages, 2);
     QCOMPARE(int(form.Date.ViewMonth), 7);
+}
+
+// The same on the window's own timer, with the message's loop running
+// inside the tick that the timer delivered.
+void TestTick::clockRunsOnItsTimerWhileTheMessageIsUp()
+{
+    FormFixture f({2024, 5, 15, 23, 59, 58});
+    TCalendarForm &form = f.create();
+    form.Timer1Timer();
+    QStringList shownDuringMessage;
+    f.onMessage = [&] {
+        f.clock.set({2024, 5, 16, 0, 0, 2});
+        QEventLoop loop; // as the modal message runs one
+        QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+        loop.exec();
+        shownDuringMessage << f.label("timep")->text();
+        f.clock.set({2024, 5, 16, 0, 0, 4});
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+        shownDuringMessage << f.label("timep")->text();
+    };
+    f.clock.set({2024, 5, 16, 0, 0, 0});
+    form.findChild<QTimer *>(QStringLiteral("Timer1"))->start();
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages, 1, 3000);
+    QCOMPARE(shownDuringMessage, (QStringList{QStringLiteral("00時00分02秒"), QStringLiteral("00時00分04秒")}));
+    QCOMPARE(f.messages, 1);
+    QCOMPARE(form.TickBusy, 0);
 }
 
 void TestTick::timeTextIsTwoDigits()
