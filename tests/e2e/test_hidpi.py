@@ -329,15 +329,15 @@ def refits_on_another_screen(t):
     t.write_ini(placement_ini(40, 60, 300, 226))
     wid = launch_with(t, QT_SCREEN_SCALE_FACTORS="left=1;right=2")
 
-    def laid_out(s):
-        return lambda f: (not f.ring_problems()[0] and not f.see_through_problems(noise, first, count))
+    def laid_out(f):
+        return not f.ring_problems()[0] and not f.see_through_problems(noise, first, count)
 
     for label, x, s in (("left, scale 1", 40, 1), ("right, scale 2", 700, 2), ("back left, scale 1", 60, 1)):
         if label != "left, scale 1":
             left, _, top, _ = t.frame_extents(wid)
             t.xdotool("windowmove", wid, x - left, 80 - top)
             t.wait_until(lambda: t.geometry(wid).x == x, timeout=5)
-        face = survey_until(t, wid, s, laid_out(s))
+        face = survey_until(t, wid, s, laid_out)
         t.screenshot(label.replace(",", "").replace(" ", "-"))
         problems = face.ring_problems()[0] + face.see_through_problems(noise, first, count)
         t.check(not problems, "%s: laid out for %dx%d logical pixels (%s)"
