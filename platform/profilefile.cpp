@@ -235,7 +235,6 @@ bool replaceFile(const std::string &target, std::string_view text, const struct 
 {
     std::string dir, base;
     splitPath(target, dir, base);
-    removeStaleTemps(dir, base);
 
     std::string temp = tempPrefix(dir, base) + std::string(kTempSuffixLength, 'X');
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
@@ -296,6 +295,12 @@ bool FileProfileStore::write(std::string_view section, std::string_view key,
     Fd lock(lockExclusive(target + ".lock"));
     if (!lock.valid())
         return false;
+    {
+        // Whatever this write turns out to do, the lock is ours now.
+        std::string dir, base;
+        splitPath(target, dir, base);
+        removeStaleTemps(dir, base);
+    }
 
     FileText file;
     struct stat old {};

@@ -3,7 +3,9 @@
 // cached. A write is serialised with other processes by an advisory lock on
 // "<file>.lock", then written to a temporary file in the same directory,
 // flushed, given the old file's permissions and renamed over the old file,
-// so a crash leaves either the old or the new file.
+// so a crash leaves either the old or the new file. Every write that gets the
+// lock, one that changes nothing included, removes the temporary files of
+// writers that died.
 
 #include <string>
 

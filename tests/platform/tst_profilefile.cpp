@@ -90,6 +90,7 @@ private slots:
     void permissionsKept();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void staleTempFilesRemoved_data();
     void staleTempFilesRemoved();
     void twoProcessesLoseNothing();
     void hostilePath_data();
@@ -215,14 +216,27 @@ void TestProfileFile::failedWriteKeepsOldFile()
     QCOMPARE(strays(dir.path()), QStringList());
 }
 
+void TestProfileFile::staleTempFilesRemoved_data()
+{
+    QTest::addColumn<QByteArray>("profile");
+    QTest::newRow("write that changes the file") << QByteArray();
+    // Nothing to replace, but the lock is held all the same: a toggle written
+    // with the value it has must not leave a dead writer's file behind.
+    QTest::newRow("write of the value already there") << QByteArray("[S]\r\nk=v\r\n");
+}
+
 void TestProfileFile::staleTempFilesRemoved()
 {
+    QFETCH(QByteArray, profile);
     QTemporaryDir dir;
     const QString path = dir.filePath("ONDREL.INI");
+    if (!profile.isEmpty())
+        writeRaw(path, profile);
     writeRaw(dir.filePath(".ONDREL.INI.a1B2c3"), "[S]\r\nhalf"); // a writer that died
     writeRaw(dir.filePath(".ONDREL.INI.bak"), "kept");
     writeRaw(dir.filePath("notes.txt"), "kept");
     QVERIFY(FileProfileStore(QFile::encodeName(path).toStdString()).write("S", "k", "v"));
+    QCOMPARE(readAll(path), QByteArray("[S]\r\nk=v\r\n"));
     QCOMPARE(strays(dir.path()), (QStringList{".ONDREL.INI.bak", "notes.txt"}));
 }
 
