@@ -52,7 +52,8 @@ Session, in the order a test usually uses it:
   window_info(wid)              xwininfo's fields as a dict
   screenshot(label) -> path;  image(path) -> Image (pixels); shot(label)
   shot_until(label, pred, timeout) -> (Image, held): for repaints
-  click(x, y, button), click_client(wid, x, y, button), key(*keys),
+  pointer(), move_pointer(x, y), click(x, y, button),
+  click_client(wid, x, y, button), key(*keys),
   activate(wid), resize(wid, w, h), xdotool(*args)
   wm_state_request(wid, action, state)      _NET_WM_STATE to the window manager
   close(wid)                    Alt+F4 through openbox (WM_DELETE_WINDOW)
@@ -689,9 +690,26 @@ class Session:
         self.xdotool("windowactivate", "--sync", wid, check=False)
         time.sleep(0.2)
 
-    def click(self, x, y, button=1):
+    def pointer(self):
+        out = self.xdotool("getmouselocation", "--shell")
+        loc = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(loc["X"]), int(loc["Y"])
+
+    def move_pointer(self, x, y):
+        # xdotool's --sync waits 15 s for a move to where the pointer already
+        # is; step aside first, so the program also sees the motion a hand makes
+        if self.pointer() == (x, y):
+            self.xdotool("mousemove", "--sync", x + 1 if x + 1 < SCREEN_W else x - 1, y)
         self.xdotool("mousemove", "--sync", x, y)
-        self.xdotool("click", button)
+
+    def click(self, x, y, button=1):
+        """Press and release at (x, y), held as long as a hand holds a button:
+        a release that follows the press at once can reach a popup the press
+        has just opened and close it again."""
+        self.move_pointer(x, y)
+        self.xdotool("mousedown", button)
+        time.sleep(0.08)
+        self.xdotool("mouseup", button)
 
     def click_client(self, wid, x, y, button=1):
         g = self.geometry(wid)

@@ -117,14 +117,12 @@ def pointer_rule(t):
     today = datetime.date.today()
     t.write_ini(entry_ini({(today.month, today.day): "01 ポインタ"}))
     for label, pos, moves in [("inside", (640, 400), True), ("outside", (15, 780), False)]:
-        t.xdotool("mousemove", "--sync", *pos)
+        t.move_pointer(*pos)
         t.launch()
         msg = t.wait_window(MESSAGE, timeout=20)
         f = t.frame_geometry(msg)
         g = t.geometry(msg)
-        out = t.xdotool("getmouselocation", "--shell")
-        loc = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        px, py = int(loc["X"]), int(loc["Y"])
+        px, py = t.pointer()
         if moves:
             t.check(any(abs(px - (r.x + r.w)) <= 2 for r in (f, g)) and f.y - 2 <= py <= g.y + 2,
                     "pointer %s: moved to the top right corner (%d,%d; window %r)" % (label, px, py, f))

@@ -27,12 +27,11 @@ def placement_ini(x, y, w, h, minimized):
     ])
 
 
-def popups(t, before):
-    """Override-redirect windows that are viewable now and were not there before."""
+def popups(t):
+    """Override-redirect windows on screen now (Qt keeps a menu's window and
+    maps it again at the next showing, so a popup need not be a new id)."""
     found = []
     for wid in t.root_children():
-        if wid in before:
-            continue
         info = t.window_info(wid)
         if info.get("Override Redirect State") == "yes" and info.get("Map State") == "IsViewable":
             found.append(wid)
@@ -41,9 +40,20 @@ def popups(t, before):
 
 def open_menu(t, opener):
     """Opens the menu with opener() and returns the popup's id, or None."""
-    before = set(t.root_children())
+    before = set(popups(t))
     opener()
-    return t.wait_until(lambda: (popups(t, before) or [None])[0], timeout=3)
+    return t.wait_until(lambda: ([w for w in popups(t) if w not in before] or [None])[0],
+                        timeout=3)
+
+
+def dismiss(t, popup, *keys):
+    """Keys that close the menu; then a pause at a hand's pace: a press that
+    follows a menu's closing within moments is lost in Qt itself (a plain Qt
+    program loses it too), which no user does."""
+    t.key(*keys)
+    closed = t.wait_until(lambda: t.map_state(popup) != "IsViewable", timeout=3)
+    time.sleep(0.5)
+    return closed
 
 
 def start(t):
@@ -81,9 +91,7 @@ def menu_openers(t):
             t.check(r.w > 60 and r.h > 60 and r.intersects(SCREEN),
                     "%s: the menu is a sizeable popup on screen (%r)" % (label, r))
             t.screenshot("menu-" + label.replace(" ", "-"))
-            t.key("Escape")
-            t.check(t.wait_until(lambda: t.map_state(popup) != "IsViewable", timeout=3),
-                    "%s: Escape closes the menu" % label)
+            t.check(dismiss(t, popup, "Escape"), "%s: Escape closes the menu" % label)
     t.check(t.alive(), "still running after the menus")
     t.close(wid)
     t.check_eq(t.wait_exit(10), 0, "closes normally")
@@ -96,8 +104,7 @@ def choose(t, wid, g, lay, ups):
     if popup is None:
         raise harness.HarnessError("no menu opened")
     t.key(*(["Up"] * ups))
-    t.key("Return")
-    t.wait_until(lambda: t.map_state(popup) != "IsViewable", timeout=3)
+    dismiss(t, popup, "Return")
 
 
 def menu_picture(t, g, lay, label):
@@ -107,8 +114,7 @@ def menu_picture(t, g, lay, label):
         raise harness.HarnessError("no menu opened")
     r = t.geometry(popup)
     img, _ = t.shot_until(label, lambda im: len(im.colors(r)) > 2, timeout=3)
-    t.key("Escape")
-    t.wait_until(lambda: t.map_state(popup) != "IsViewable", timeout=3)
+    dismiss(t, popup, "Escape")
     return img.region(r)
 
 
