@@ -145,10 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     MemoryProfileStore store{std::string(in.substr(4 + n))};
     const bool inRange = month >= 1 && month <= 12 && day >= 1 && day <= 31;
 
-    for (uint16_t m = 1; m <= 12; ++m)
-        checkMonth(store, m);
+    // Every month once in a while; each run reads its own and one more.
+    checkMonth(store, static_cast<uint16_t>(static_cast<uint8_t>(in[1]) % 12 + 1));
     if (!inRange)
         return 0;
+    checkMonth(store, month);
 
     MonthSchedule before;
     LoadMonthSchedule(store, month, before);

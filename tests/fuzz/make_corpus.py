@@ -3,6 +3,8 @@
 
 Seeds are files a user or an editor could leave, each also with a few op
 scripts. Layouts are described at the top of fuzz_ini.cpp and fuzz_schedule.cpp.
+The corpus's other files (named by their SHA-1) are inputs the fuzzers found
+that add coverage, kept with `fuzz_x -merge=1 corpus/fuzz_x NEW_INPUTS_DIR`.
 """
 import hashlib
 import pathlib
