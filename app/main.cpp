@@ -21,6 +21,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ondrel::kAppTitle));
     QApplication::setWindowIcon(ondrel::AppIcon());
+    // Wayland shells match the window to its desktop entry by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ondrel.Ondrel"));
     // The tray icon is no window, and closing the main window ends the
     // program even while a dialog is up: the quit is explicit.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -30,6 +30,9 @@ void TShape::paintEvent(QPaintEvent *)
     if (m_style != bsDiagCross)
         return;
     QPainter painter(this);
+    // The hatch scales with the screen like every other line, rather than
+    // coming out twice as dense on a 2x screen.
+    painter.setRenderHint(QPainter::NonCosmeticBrushPatterns);
     painter.fillRect(rect(), QBrush(platform::ToQColor(m_color), Qt::DiagCrossPattern));
 }
 
