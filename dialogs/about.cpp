@@ -9,7 +9,6 @@
 #include "dialogs/centre.h"
 #include "dialogs/icons.h"
 #include "platform/color.h"
-#include "platform/fonts.h"
 
 namespace ondrel {
 
@@ -53,7 +52,6 @@ namespace {
 
 constexpr int kClientWidth = 362; // pixels
 constexpr int kClientHeight = 196;
-const char kFace[] = "ＭＳ Ｐゴシック";
 
 QLabel *makeLabel(QWidget *parent, const char *name, const char *caption, const QRect &bounds,
                   int height, const QColor &colour)
@@ -61,7 +59,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const char *caption, const 
     auto *label = new QLabel(QString::fromUtf8(caption), parent);
     label->setObjectName(name);
     label->setGeometry(bounds);
-    label->setFont(platform::MakeFont(QString::fromUtf8(kFace), height));
+    label->setFont(FormFont(height));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
@@ -82,10 +80,7 @@ QLabel *makeImage(QWidget *parent, const char *name, const QPixmap &picture, QPo
 
 TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Ondrel"));
-    setWindowIcon(WindowIcon());
-    setFont(platform::MakeFont(QString::fromUtf8(kFace), -12));
-    SetFixedClient(this, {kClientWidth, kClientHeight});
+    SetUpDialog(this, QStringLiteral("Ondrel"), {kClientWidth, kClientHeight});
 
     Image2 = makeImage(this, "Image2", AppIconPixmap(), {22, 60});
     Image1 = makeImage(this, "Image1", WindowIconPixmap(), {58, 60});
@@ -100,7 +95,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     Memo1->setGeometry(8, 93, 347, 60);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFont(platform::MakeFont(QString::fromUtf8(kFace), -13));
+    Memo1->setFont(FormFont(-13));
     QPalette p = Memo1->palette();
     p.setColor(QPalette::Text, Qt::black);
     Memo1->setPalette(p);
@@ -129,15 +124,8 @@ void TAboutForm::showEvent(QShowEvent *event)
 
 void TAboutForm::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
+    if (!SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 } // namespace ondrel

@@ -1,12 +1,24 @@
 #include "dialogs/centre.h"
 
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
 
+#include "dialogs/icons.h"
+#include "platform/fonts.h"
+
 namespace ondrel {
+
+namespace {
+
+const char kFormFace[] = "ＭＳ Ｐゴシック";
+constexpr int kFormFontHeight = -12;
+
+} // namespace
 
 QPoint CentredPos(const QSize &screen, const QSize &outer)
 {
@@ -55,6 +67,37 @@ void SetFixedClient(QWidget *window, const QSize &client)
 {
     window->setWindowFlags(FixedDialogFlags());
     window->setFixedSize(client);
+}
+
+QString FormFace()
+{
+    return QString::fromUtf8(kFormFace);
+}
+
+QFont FormFont(int height)
+{
+    return platform::MakeFont(FormFace(), height);
+}
+
+void SetUpDialog(QDialog *dialog, const QString &title, const QSize &client)
+{
+    dialog->setWindowTitle(title);
+    dialog->setWindowIcon(WindowIcon());
+    dialog->setFont(FormFont(kFormFontHeight));
+    SetFixedClient(dialog, client);
+}
+
+bool SwallowDialogKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace ondrel

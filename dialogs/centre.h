@@ -1,11 +1,15 @@
 #pragma once
-// Placing and framing the program's fixed-size dialogs.
+// Placing, framing and the common make-up of the program's fixed-size dialogs.
 
+#include <QFont>
 #include <QPoint>
 #include <QSize>
 #include <Qt>
 
+class QDialog;
 class QGroupBox;
+class QKeyEvent;
+class QString;
 class QWidget;
 
 namespace ondrel {
@@ -37,5 +41,19 @@ void FrameThroughCaption(QGroupBox *group);
 
 // Makes window a fixed-size dialog with a client area of client pixels.
 void SetFixedClient(QWidget *window, const QSize &client);
+
+// The face the forms are designed in, "ＭＳ Ｐゴシック", and a font of it at a
+// Font.Height.
+QString FormFace();
+QFont FormFont(int height);
+
+// What every dialog of the program starts with: its caption, the window
+// icon, the form font of height -12 and a fixed client area.
+void SetUpDialog(QDialog *dialog, const QString &title, const QSize &client);
+
+// No dialog of the program has a default or a cancel button, so Enter and
+// Escape do nothing: true (the event accepted) for those keys, which the
+// caller then keeps from QDialog.
+bool SwallowDialogKey(QKeyEvent *event);
 
 } // namespace ondrel

@@ -1,5 +1,6 @@
 #include "dialogs/daymessage.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
 #include <QTimer>
@@ -9,7 +10,6 @@
 #include "core/schedule.h"
 #include "core/settings.h"
 #include "dialogs/centre.h"
-#include "dialogs/icons.h"
 #include "platform/beep.h"
 #include "platform/color.h"
 #include "platform/cursor.h"
@@ -26,7 +26,6 @@ constexpr int kClientHeight = 63;
 constexpr core::Color kPanelColor = 0x40FF00; // 0x00BBGGRR: red 0, green 255, blue 64
 constexpr int kPanelFontHeight = -21;
 const char kPanelFace[] = "ＭＳ Ｐ明朝";
-const char kFormFace[] = "ＭＳ Ｐゴシック";
 const char *const kWeekdays[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
 std::string format(const char *fmt, int y, int m, int d)
@@ -89,9 +88,7 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
                                  DayMessageOptions options)
     : m_store(store), m_options(std::move(options))
 {
-    setWindowIcon(WindowIcon());
-    setFont(platform::MakeFont(QString::fromUtf8(kFormFace), -12));
-    SetFixedClient(this, {kClientWidth, kClientHeight});
+    SetUpDialog(this, QString(), {kClientWidth, kClientHeight}); // the caption comes with the message
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     platform::SetKeepAbove(this, true);
 
@@ -129,6 +126,12 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
         if (const auto to = PointerOutOfTheWay(frameGeometry(), platform::CursorPos()))
             platform::SetCursorPos(*to);
     }
+}
+
+void TDayMessageForm::keyPressEvent(QKeyEvent *event)
+{
+    if (!SwallowDialogKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TDayMessageForm::showEvent(QShowEvent *event)

@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/profilestore.h"
 
+class QKeyEvent;
 class QLabel;
 class QShowEvent;
 class QTimer;
@@ -59,6 +60,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override; // FormShow
+    // Keys never end a showing: only the timer and the close button do.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormShow();

@@ -12,7 +12,6 @@
 
 #include "controls/colorcbox.h"
 #include "dialogs/centre.h"
-#include "dialogs/icons.h"
 #include "platform/fonts.h"
 
 namespace ondrel {
@@ -22,12 +21,6 @@ namespace {
 constexpr int kClientWidth = 398; // pixels
 constexpr int kClientHeight = 207;
 constexpr int kPreviewHeight = -16; // character height of the preview, fixed
-const char kFace[] = "ＭＳ Ｐゴシック";
-
-QFont faceFont(int height)
-{
-    return platform::MakeFont(QString::fromUtf8(kFace), height);
-}
 
 QPushButton *makeButton(QWidget *parent, const char *name, const char *caption, const QRect &bounds)
 {
@@ -75,10 +68,7 @@ TColorCBox *makeColorBox(QWidget *parent, const char *name, const QRect &bounds)
 
 TFontOptionForm::TFontOptionForm(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QString::fromUtf8("Ondrel（フォント設定）"));
-    setWindowIcon(WindowIcon());
-    setFont(faceFont(-12));
-    SetFixedClient(this, {kClientWidth, kClientHeight});
+    SetUpDialog(this, QString::fromUtf8("Ondrel（フォント設定）"), {kClientWidth, kClientHeight});
 
     // Created in tab order.
     Button1 = makeButton(this, "Button1", "OK", {247, 180, 63, 20});
@@ -116,8 +106,8 @@ TFontOptionForm::TFontOptionForm(QWidget *parent) : QDialog(parent)
     QPalette p = Panel1->palette();
     p.setColor(QPalette::WindowText, Qt::black);
     Panel1->setPalette(p);
-    Panel1->setFont(faceFont(kPreviewHeight));
-    m_previewFace = QString::fromUtf8(kFace);
+    Panel1->setFont(FormFont(kPreviewHeight));
+    m_previewFace = FormFace();
 
     Button2 = makeButton(this, "Button2", "Cansel", {320, 180, 63, 20});
 
@@ -155,15 +145,8 @@ void TFontOptionForm::showEvent(QShowEvent *event)
 
 void TFontOptionForm::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
+    if (!SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 void TFontOptionForm::FormShow()

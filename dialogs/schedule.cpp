@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,8 +13,6 @@
 #include "core/sjis.h"
 #include "dialogs/centre.h"
 #include "dialogs/commentvalidator.h"
-#include "dialogs/icons.h"
-#include "platform/fonts.h"
 
 namespace ondrel {
 
@@ -21,12 +20,6 @@ namespace {
 
 constexpr int kClientWidth = 348; // pixels
 constexpr int kClientHeight = 140;
-const char kFace[] = "ＭＳ Ｐゴシック";
-
-QFont faceFont(int height)
-{
-    return platform::MakeFont(QString::fromUtf8(kFace), height);
-}
 
 void makeBlack(QWidget *w)
 {
@@ -49,7 +42,7 @@ QCheckBox *makeCheck(QWidget *parent, const char *caption, const QRect &bounds)
 {
     auto *c = new QCheckBox(QString::fromUtf8(caption), parent);
     c->setGeometry(bounds);
-    c->setFont(faceFont(-13));
+    c->setFont(FormFont(-13));
     makeBlack(c);
     GrowToText(c);
     return c;
@@ -77,10 +70,7 @@ QString unencodableChars(const QString &text)
 
 Tscdlopt::Tscdlopt(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QString::fromUtf8("Ondrel（スケジュール設定）"));
-    setWindowIcon(WindowIcon());
-    setFont(faceFont(-12));
-    SetFixedClient(this, {kClientWidth, kClientHeight});
+    SetUpDialog(this, QString::fromUtf8("Ondrel（スケジュール設定）"), {kClientWidth, kClientHeight});
 
     // Created in tab order: the buttons first, then the group and its fields.
     Button1 = makeButton(this, "記録", {199, 114, 63, 20});
@@ -89,20 +79,20 @@ Tscdlopt::Tscdlopt(QWidget *parent) : QDialog(parent)
 
     comment = new QGroupBox(this);
     comment->setGeometry(8, 4, 333, 101);
-    comment->setFont(faceFont(-16));
+    comment->setFont(FormFont(-16));
     makeBlack(comment);
     FrameThroughCaption(comment);
 
     auto *label1 = new QLabel(QString::fromUtf8("スケジュールコメント"), comment);
     label1->setObjectName("Label1");
     label1->setGeometry(12, 20, 110, 13);
-    label1->setFont(faceFont(-13));
+    label1->setFont(FormFont(-13));
     makeBlack(label1);
     GrowToText(label1);
 
     Edit1 = new QLineEdit(comment);
     Edit1->setGeometry(12, 36, 309, 24);
-    Edit1->setFont(faceFont(-16));
+    Edit1->setFont(FormFont(-16));
     // Plain text with the input method on, so Japanese can be typed through
     // fcitx5 or ibus.
     Edit1->setAttribute(Qt::WA_InputMethodEnabled, true);
@@ -144,6 +134,12 @@ void Tscdlopt::edit(core::ProfileStore &store, uint16_t month, uint16_t day,
     exec();
     m_store = nullptr;
     m_schedule = nullptr;
+}
+
+void Tscdlopt::keyPressEvent(QKeyEvent *event)
+{
+    if (!SwallowDialogKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 void Tscdlopt::showEvent(QShowEvent *event)

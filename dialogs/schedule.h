@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -34,6 +35,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override; // FormShow
+    // Enter and Escape do nothing: there is no default or cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormShow();

@@ -120,6 +120,7 @@ private slots:
     void beep();
     void realIntervalIsFiveSeconds();
     void closedEarlyByTheUser();
+    void keysDoNotCloseIt();
     void pointerMovedByTheWindow_data();
     void pointerMovedByTheWindow();
     void panelLook();
@@ -335,6 +336,20 @@ void TestDayMessage::closedEarlyByTheUser()
     ShowDayMessage(core::FixedClock(at(1997, 5, 1)), file.path, {60000, [] {}});
     QCOMPARE(seen.windows, 1);
     QVERIFY(elapsed.elapsed() < 10000);
+}
+
+void TestDayMessage::keysDoNotCloseIt()
+{
+    // Only the timer and the close button end a showing.
+    core::MemoryProfileStore store(cp932("[Month5]\n1=01 x\n"));
+    const core::FixedClock clock(at(1997, 5, 1));
+    TDayMessageForm form(clock, store, {60000, [] {}});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(&form, key);
+    QVERIFY(form.isVisible());
+    form.close();
 }
 
 void TestDayMessage::pointerMovedByTheWindow_data()

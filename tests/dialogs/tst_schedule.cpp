@@ -74,7 +74,7 @@ private slots:
     void failedWriteKeepsTheComment();
     void leavingWritesNothing_data();
     void leavingWritesNothing();
-    void enterDoesNotRecord();
+    void enterAndEscapeDoNothing();
     void deleteEntry_data();
     void deleteEntry();
     void limitComment_data();
@@ -272,7 +272,6 @@ void TestSchedule::leavingWritesNothing_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("中止") << "cancel";
     QTest::newRow("close button") << "close";
-    QTest::newRow("Escape") << "escape";
 }
 
 void TestSchedule::leavingWritesNothing()
@@ -289,10 +288,8 @@ void TestSchedule::leavingWritesNothing()
         dlg.check1->setChecked(false);
         if (how == "cancel")
             dlg.Button2->click();
-        else if (how == "close")
-            dlg.close();
         else
-            QTest::keyClick(dlg.Edit1, Qt::Key_Escape);
+            dlg.close();
         closed = !dlg.isVisible();
         if (!closed)
             dlg.Button2->click();
@@ -302,23 +299,26 @@ void TestSchedule::leavingWritesNothing()
     QCOMPARE(store.text(), before);
 }
 
-void TestSchedule::enterDoesNotRecord()
+void TestSchedule::enterAndEscapeDoNothing()
 {
+    // No button is the default or the cancel button: neither key records or closes.
     core::MemoryProfileStore store;
     core::MonthSchedule schedule;
     Tscdlopt dlg;
-    bool openAfterEnter = false;
+    bool openAfterKeys = false;
     testing::whileShown([&] {
         dlg.Edit1->setText("typed");
         QTest::keyClick(dlg.Edit1, Qt::Key_Return);
         QTest::keyClick(dlg.Edit1, Qt::Key_Enter);
+        QTest::keyClick(dlg.Edit1, Qt::Key_Escape);
         dlg.Button1->setFocus();
         QTest::keyClick(dlg.Button1, Qt::Key_Return);
-        openAfterEnter = dlg.isVisible();
+        QTest::keyClick(dlg.Button1, Qt::Key_Escape);
+        openAfterKeys = dlg.isVisible();
         dlg.Button2->click();
     });
     dlg.edit(store, 1, 1, schedule);
-    QVERIFY(openAfterEnter);
+    QVERIFY(openAfterKeys);
     QCOMPARE(store.writes(), 0);
 }
 
