@@ -26,6 +26,8 @@ export DISPLAY=":$(cat "$work/display")"
 openbox --startup "touch $work/wm-ready" >/dev/null 2>&1 &
 wm=$!
 for _ in $(seq 50); do [ -e "$work/wm-ready" ] && break; sleep 0.1; done
+# A wallpaper, so the see-through background has something to show.
+hsetroot -add '#1d4e89' -add '#6aa84f' -gradient 135 >/dev/null 2>&1 || true
 cp "$program" "$work/ondrel"
 (cd "$work" && exec ./ondrel) &
 app=$!
