@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
-#include <algorithm>
 
 #include "controls/colorcbox.h"
 #include "dialogs/centre.h"
@@ -153,10 +152,7 @@ void TFontOptionForm::FormShow()
 {
     if (!m_options)
         return;
-    QStringList faces = platform::FontFaces();
-    std::sort(faces.begin(), faces.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    const QStringList faces = platform::FontFaces(); // sorted alphabetically
     {
         const QSignalBlocker block(fontlist);
         fontlist->clear();

@@ -1,6 +1,8 @@
 // The font and colour options: what it loads, what "OK" stores (one colour
 // at a time), what "Cansel" leaves alone, and the preview.
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -163,12 +165,11 @@ void TestFontOpt::showLoadsTheControls()
     });
     dlg.edit(options);
 
-    QStringList sorted = platform::FontFaces();
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
     QVERIFY(!items.isEmpty());
-    QCOMPARE(items, sorted);
+    QCOMPARE(items, platform::FontFaces());
+    QVERIFY(std::is_sorted(items.begin(), items.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    }));
     QCOMPARE(index, -1); // only the text is set
     QCOMPARE(text, QStringLiteral("Some Face Not Installed"));
     QVERIFY(!checked);
