@@ -21,8 +21,6 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr unsigned kChildSeconds = 60; // a child still running then is stuck: it is killed
 
-QByteArray qbytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
