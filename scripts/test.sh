@@ -3,7 +3,7 @@
 # their own virtual X server; widget tests use Qt's offscreen platform.
 # Then the same tests (all but e2e and packaging) once more, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for
-# a bounded time on its committed corpus.
+# a bounded time on its committed corpus (ONDREL_FUZZ_SECONDS, default 60).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
