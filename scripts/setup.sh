@@ -13,7 +13,7 @@ packages=(
   # running and testing under a virtual display
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime trayer
   # hardening, benchmarks and packaging
-  clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev
+  clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
 )
 

@@ -1,0 +1,442 @@
+#!/usr/bin/env python3
+"""Whole-process benchmark of Ondrel against the reference window.
+
+Under a private Xvfb with openbox, for Ondrel started beside a full-year
+ONDREL.INI, Ondrel started in an empty directory, and the reference:
+  - start-up: fork/exec to the first DamageNotify of the main window,
+  - resident memory 10 s after the start (VmRSS),
+  - CPU time and wake-ups (context switches) over an idle minute,
+  - CPU per resize over 50 resizes (xdotool windowsize),
+run by run in turn (A B C A B C ...). Prints Ondrel's figures and their ratios
+to the reference's medians, and writes them as JSON beside the binaries.
+
+    python3 bench/run.py                 # builds build/bench (RelWithDebInfo) first
+    python3 bench/run.py --quick         # short idle and fewer runs, to try it out
+"""
+
+import argparse
+import datetime
+import glob
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+DAYS = [0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
+COMMENT_BYTES = 250
+FONT_NAME = "ＭＳ Ｐゴシック"
+
+TARGETS = {  # ratio to the reference, at most
+    "first_paint_ms": 1.3,
+    "rss_kb": 1.3,
+    "idle_cpu_ms": 1.5,
+    "resize_cpu_ms": 2.0,
+}
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+# --- the profile -----------------------------------------------------------
+
+def comment(month, day):
+    unit = "会議の資料を作成して提出する予定、打ち合わせは午後三時から"
+    text = f"{month}月{day}日"
+    while len(text.encode("cp932")) < COMMENT_BYTES + 2:
+        text += unit
+    raw = text.encode("cp932")
+    # Cut at a character boundary, then pad with single bytes to the length.
+    cut, i = 0, 0
+    while i < len(raw):
+        step = 2 if (0x81 <= raw[i] <= 0x9F or 0xE0 <= raw[i] <= 0xFC) else 1
+        if i + step > COMMENT_BYTES:
+            break
+        i += step
+        cut = i
+    return raw[:cut] + b"." * (COMMENT_BYTES - cut)
+
+
+def full_year_profile(skip_month, skip_day):
+    """Every day of the year with a 250-byte comment and the mark flag, but
+    the one given: with nothing to tell that day, no message window opens at
+    start and the main window's first paint is what the start-up measures.
+    No holiday flags, so that no substitute-holiday note turns up either."""
+    out = bytearray()
+    out += (b"[Position & Size Seting]\r\nIniCheckFlag=1\r\nMinimized=0\r\nWinPosX=0\r\n"
+            b"WinPosY=0\r\nWinPosW=320\r\nWinPosH=240\r\n")
+    out += (b"[Option Seting]\r\nIniCheckFlag=1\r\nfontColor1=65280\r\nfontColor2=255\r\n"
+            b"fontColor3=8388736\r\nfontColor4=32768\r\nfontName=")
+    out += FONT_NAME.encode("cp932") + b"\r\nfontBold=0\r\nMessageBeep=0\r\nShowToday=0\r\n"
+    for m in range(1, 13):
+        out += f"[Month{m}]\r\n".encode()
+        for d in range(1, DAYS[m] + 1):
+            if (m, d) == (skip_month, skip_day):
+                continue
+            out += f"{d}=01 ".encode() + comment(m, d) + b"\r\n"
+    return bytes(out)
+
+
+# --- the display -----------------------------------------------------------
+
+class Display:
+    def __init__(self, number, size):
+        self.name = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.procs = []
+        self.logs = []
+        self.size = size
+
+    def _spawn(self, argv, name):
+        logf = tempfile.TemporaryFile(prefix=f"bench-{name}-")
+        self.logs.append(logf)
+        p = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=logf,
+                             stderr=subprocess.STDOUT)
+        self.procs.append(p)
+        return p
+
+    def _wait_for(self, what, check, timeout=10.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if check():
+                return
+            time.sleep(0.05)
+        raise RuntimeError(f"{what} did not come up on {self.name}")
+
+    def _quiet(self, argv):
+        return subprocess.run(argv, env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+
+    def start(self):
+        if os.path.exists(f"/tmp/.X11-unix/X{self.name[1:]}"):
+            raise RuntimeError(f"display {self.name} is in use; pick another with --display")
+        self._spawn(["Xvfb", self.name, "-screen", "0", f"{self.size}x24", "-noreset",
+                     "-nolisten", "tcp"], "xvfb")
+        self._wait_for("Xvfb", lambda: self._quiet(["xdpyinfo"]))
+        self._spawn(["openbox", "--sm-disable"], "openbox")
+        self._wait_for("openbox", lambda: b"window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+            capture_output=True).stdout)
+        # A picture on the root, as a desktop has: the see-through background paints it.
+        self._quiet(["hsetroot", "-add", "#1d3f6e", "-add", "#7fa7d8", "-gradient", "30"])
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        for f in self.logs:
+            f.close()
+
+
+# --- one program -----------------------------------------------------------
+
+def read_proc(pid):
+    """CPU in ms (utime+stime ticks, and the on-CPU nanoseconds of the live
+    threads), context switches of the live threads, VmRSS in kB."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])  # utime, stime: fields 14 and 15
+    run_ns = 0
+    switches = 0
+    for task in glob.glob(f"/proc/{pid}/task/*"):
+        try:
+            with open(f"{task}/schedstat") as f:
+                run_ns += int(f.read().split()[0])
+            with open(f"{task}/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    rss = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                rss = int(line.split()[1])
+    return {"stat_ms": ticks * 1000.0 / CLK_TCK, "cpu_ms": run_ns / 1e6,
+            "switches": switches, "rss_kb": rss}
+
+
+class Variant:
+    def __init__(self, name, title, program, workdir=None, profile=None, args=()):
+        self.name, self.title, self.program = name, title, program
+        self.workdir, self.profile, self.args = workdir, profile, list(args)
+
+    def prepare(self):
+        """A fresh start: the full-year file as written, or no file at all."""
+        if not self.workdir:
+            return
+        ini = os.path.join(self.workdir, "ONDREL.INI")
+        for stale in glob.glob(os.path.join(self.workdir, "ONDREL.INI*")):
+            os.remove(stale)
+        if self.profile is not None:
+            with open(ini, "wb") as f:
+                f.write(self.profile)
+
+
+class Run:
+    """The program started through the first-paint helper."""
+
+    def __init__(self, helper, variant, display, env):
+        variant.prepare()
+        self.errors = tempfile.TemporaryFile(mode="w+")
+        self.started = time.monotonic()
+        self.helper = subprocess.Popen(
+            [helper, "--timeout", "30", variant.title, variant.program] + variant.args,
+            env=env, cwd=variant.workdir or None, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=self.errors, text=True)
+        line = self.helper.stdout.readline().strip()
+        if not line:
+            self.helper.wait()
+            self.errors.seek(0)
+            raise RuntimeError(f"{variant.name}: no first paint (helper exit "
+                               f"{self.helper.returncode}):\n{self.errors.read()[-2000:]}")
+        self.info = dict(kv.split("=", 1) for kv in line.split())
+        self.pid = int(self.info["pid"])
+        self.window = self.info["window"]
+        self.first_paint_ms = float(self.info["first_paint_ms"])
+        self.display = display
+
+    def sleep_until(self, seconds_after_start):
+        left = self.started + seconds_after_start - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+
+    def stop(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.helper.wait(10)
+        except subprocess.TimeoutExpired:
+            os.kill(self.pid, signal.SIGKILL)
+            self.helper.wait()
+        self.errors.close()
+
+
+def resize_cpu(run, env, count, idle_rate_ms_per_s):
+    """CPU per resize, less what the program spends idle meanwhile."""
+    sizes = []
+    for i in range(count):
+        step = i % 25 + 1 if (i // 25) % 2 == 0 else 25 - i % 25
+        sizes.append((320 + 16 * step, 240 + 12 * step))
+    before = read_proc(run.pid)
+    t0 = time.monotonic()
+    for w, h in sizes:
+        subprocess.run(["xdotool", "windowsize", run.window, str(w), str(h)], env=env,
+                       check=True)
+        time.sleep(0.1)  # one resize at a time: the layout of each is done before the next
+    time.sleep(1.0)
+    elapsed = time.monotonic() - t0
+    after = read_proc(run.pid)
+    spent = after["cpu_ms"] - before["cpu_ms"] - idle_rate_ms_per_s * elapsed
+    return max(spent, 0.0) / count
+
+
+def measure(helper, variant, display, env, args):
+    run = Run(helper, variant, display, env)
+    try:
+        run.sleep_until(10)
+        rss = read_proc(run.pid)["rss_kb"]
+        a = read_proc(run.pid)
+        t0 = time.monotonic()
+        time.sleep(args.idle)
+        b = read_proc(run.pid)
+        idle_s = time.monotonic() - t0
+        idle_cpu = (b["cpu_ms"] - a["cpu_ms"]) * args.idle / idle_s
+        result = {
+            "first_paint_ms": run.first_paint_ms,
+            "windows_created": int(run.info["created"]),
+            "windows_mapped": int(run.info["mapped"]),
+            "rss_kb": rss,
+            "idle_cpu_ms": idle_cpu,
+            "idle_stat_ms": (b["stat_ms"] - a["stat_ms"]) * args.idle / idle_s,
+            "wakeups_per_s": (b["switches"] - a["switches"]) / idle_s,
+        }
+        result["resize_cpu_ms"] = resize_cpu(run, env, args.resizes, idle_cpu / args.idle)
+        return result
+    finally:
+        run.stop()
+
+
+def measure_resize(helper, variant, display, env, args):
+    """CPU per resize alone, after a short idle for the baseline."""
+    run = Run(helper, variant, display, env)
+    try:
+        run.sleep_until(3)
+        a = read_proc(run.pid)
+        t0 = time.monotonic()
+        time.sleep(5)
+        rate = (read_proc(run.pid)["cpu_ms"] - a["cpu_ms"]) / (time.monotonic() - t0)
+        return {"resize_cpu_ms": resize_cpu(run, env, args.resizes, rate)}
+    finally:
+        run.stop()
+
+
+def start_only(helper, variant, display, env):
+    run = Run(helper, variant, display, env)
+    run.stop()
+    return run.first_paint_ms, int(run.info["created"]), int(run.info["mapped"])
+
+
+# --- build and report ------------------------------------------------------
+
+def build(build_dir):
+    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DONDREL_BUILD_BENCH=ON",
+                    "-DONDREL_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j6", "--target", "ondrel",
+                    "ondrel_reference", "firstpaint", "bench_core"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def machine():
+    model = "?"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        mem_kb = int(f.readline().split()[1])
+    return {"nproc": os.cpu_count(), "cpu": model, "ram_gib": round(mem_kb / 2**20, 1)}
+
+
+def med(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def report(results, starts, args):
+    lines = []
+    ref = results["reference"]
+    ref_start = [s[0] for s in starts["reference"]]
+    keys = [("first_paint_ms", "start-up to first paint", "ms"),
+            ("rss_kb", "resident memory at 10 s", "kB"),
+            ("idle_cpu_ms", f"CPU over {args.idle:g} s idle", "ms"),
+            ("wakeups_per_s", "wake-ups while idle", "/s"),
+            ("resize_cpu_ms", "CPU per resize", "ms")]
+    summary = {}
+    for name in ("ondrel-full", "ondrel-empty"):
+        runs = results[name]
+        lines.append(f"{name}:")
+        summary[name] = {}
+        for key, label, unit in keys:
+            if key == "first_paint_ms":
+                mine = med([s[0] for s in starts[name]])
+                theirs = med(ref_start)
+            else:
+                mine = med([r[key] for r in runs])
+                theirs = med([r[key] for r in ref])
+            ratio = mine / theirs if theirs else float("inf")
+            target = TARGETS.get(key)
+            verdict = "" if target is None else ("  ok" if ratio <= target else f"  OVER {target}x")
+            lines.append(f"  {label:28} {mine:9.1f} {unit:3} reference {theirs:9.1f}  "
+                         f"ratio {ratio:5.2f}{verdict}")
+            summary[name][key] = {"ondrel": mine, "reference": theirs, "ratio": ratio}
+        scaled = med([r["resize_cpu_ms"] for r in results.get("reference-scaled", [])])
+        if scaled == scaled:  # not NaN
+            mine = summary[name]["resize_cpu_ms"]["ondrel"]
+            lines.append(f"  {'  against fonts that scale':28} {mine:9.1f} ms  reference {scaled:9.1f}  "
+                         f"ratio {mine / scaled:5.2f}")
+            summary[name]["resize_cpu_ms"]["reference_scaled"] = scaled
+        created = max(s[1] for s in starts[name])
+        mapped = max(s[2] for s in starts[name])
+        lines.append(f"  top-level windows created/mapped before the first paint: {created}/{mapped}")
+    return "\n".join(lines), summary
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build-dir", default=os.path.join(ROOT, "build", "bench"))
+    ap.add_argument("--no-build", action="store_true", help="use the binaries as they are")
+    ap.add_argument("--display", type=int, default=40)
+    ap.add_argument("--rounds", type=int, default=3, help="runs of each program for memory, idle and resize")
+    ap.add_argument("--startups", type=int, default=15, help="start-ups of each program")
+    ap.add_argument("--idle", type=float, default=60.0, help="seconds of idle measured")
+    ap.add_argument("--resizes", type=int, default=50)
+    ap.add_argument("--quick", action="store_true", help="1 round, 5 start-ups, 10 s idle")
+    args = ap.parse_args()
+    if args.quick:
+        args.rounds, args.startups, args.idle = 1, 5, 10.0
+
+    if not args.no_build:
+        log("building in", args.build_dir)
+        build(args.build_dir)
+    ondrel = os.path.join(args.build_dir, "app", "ondrel")
+    reference = os.path.join(args.build_dir, "bench", "ondrel_reference")
+    helper = os.path.join(args.build_dir, "bench", "firstpaint")
+
+    work = tempfile.mkdtemp(prefix="ondrel-bench-")
+    display = Display(args.display, "1280x800")
+    try:
+        # The profile lives beside the executable: each Ondrel gets a copy of its own.
+        full_dir = os.path.join(work, "full")
+        empty_dir = os.path.join(work, "empty")
+        for d in (full_dir, empty_dir):
+            os.makedirs(d)
+            shutil.copy2(ondrel, os.path.join(d, "ondrel"))
+        today = datetime.date.today()
+        profile = full_year_profile(today.month, today.day)
+        variants = [
+            Variant("ondrel-full", "Ondrel", os.path.join(full_dir, "ondrel"), full_dir, profile),
+            Variant("reference", "Ondrel reference", reference),
+            Variant("ondrel-empty", "Ondrel", os.path.join(empty_dir, "ondrel"), empty_dir, None),
+        ]
+        # Only for the resize figure: the reference whose fonts follow the window.
+        scaled = Variant("reference-scaled", "Ondrel reference", reference, args=["--scale-fonts"])
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        display.start()
+        env = dict(display.env, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_RUNTIME_DIR=runtime)
+        env.pop("QT_QPA_PLATFORM", None)
+
+        log("warming up (font caches, page cache)")
+        for v in variants:
+            start_only(helper, v, display, env)
+
+        starts = {v.name: [] for v in variants}
+        log(f"{args.startups} start-ups of each, in turn")
+        for _ in range(args.startups):
+            for v in variants:
+                starts[v.name].append(start_only(helper, v, display, env))
+                time.sleep(0.3)
+
+        results = {v.name: [] for v in variants}
+        for r in range(args.rounds):
+            for v in variants:
+                log(f"round {r + 1}/{args.rounds}: {v.name} (10 s, {args.idle:g} s idle, "
+                    f"{args.resizes} resizes)")
+                results[v.name].append(measure(helper, v, display, env, args))
+            log(f"round {r + 1}/{args.rounds}: {scaled.name} ({args.resizes} resizes)")
+            results.setdefault(scaled.name, []).append(measure_resize(helper, scaled, display, env, args))
+
+        text, summary = report(results, starts, args)
+        print(text)
+        out = os.path.join(args.build_dir, "bench-results.json")
+        with open(out, "w") as f:
+            json.dump({"machine": machine(), "args": vars(args), "summary": summary,
+                       "runs": results, "startups": starts}, f, indent=1)
+        m = machine()
+        print(f"machine: {m['nproc']} cores, {m['cpu']}, {m['ram_gib']} GiB RAM; "
+              f"every figure a median; raw runs in {out}")
+    finally:
+        display.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
