@@ -26,16 +26,62 @@ QPoint CentredPos(const QSize &screen, const QSize &outer)
     return {(screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2};
 }
 
+namespace {
+
+// Centres a window once more by its real outer size as soon as the window
+// manager has framed it: before that only the client size was known, which
+// leaves the frame half its own height too low.
+class RecentreWhenFramed : public QObject {
+public:
+    RecentreWhenFramed(QWidget *window, QPoint placed) : QObject(window), m_window(window), m_placed(placed)
+    {
+        setObjectName(QStringLiteral("RecentreWhenFramed"));
+        window->installEventFilter(this);
+    }
+    void rearm(QPoint placed) { m_placed = placed; }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const auto type = event->type();
+        if (type != QEvent::Move && type != QEvent::Show && type != QEvent::WindowActivate)
+            return false;
+        const QRect frame = m_window->frameGeometry();
+        if (!m_window->isVisible() || frame.size() == m_window->size())
+            return false;
+        m_window->removeEventFilter(this);
+        // A window the user has moved meanwhile stays where it was put.
+        if (frame.topLeft() == m_placed)
+            CentreOnScreen(m_window);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QPoint m_placed;
+};
+
+} // namespace
+
 void CentreOnScreen(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!window || !screen)
         return;
-    // frameGeometry() equals geometry() until the window manager has framed
-    // the window; move() places the frame's top-left, so either way the
-    // rectangle used here is the one that ends up centred.
-    const QPoint pos = CentredPos(screen->geometry().size(), window->frameGeometry().size());
-    window->move(screen->geometry().topLeft() + pos);
+    // move() places the frame's top-left. frameGeometry() equals geometry()
+    // until the window manager has framed the window; then the centring is
+    // done again with the real frame.
+    const QRect frame = window->frameGeometry();
+    const QPoint pos = screen->geometry().topLeft() + CentredPos(screen->geometry().size(), frame.size());
+    window->move(pos);
+    if (frame.size() != window->size())
+        return;
+    auto *pending = window->findChild<RecentreWhenFramed *>(QStringLiteral("RecentreWhenFramed"),
+                                                            Qt::FindDirectChildrenOnly);
+    if (pending)
+        pending->rearm(pos);
+    else
+        new RecentreWhenFramed(window, pos);
 }
 
 Qt::WindowFlags FixedDialogFlags()

@@ -20,9 +20,9 @@ namespace ondrel {
 QPoint CentredPos(const QSize &screen, const QSize &outer);
 
 // Moves window (a top-level) so that its outer rectangle is centred on the
-// primary screen. The outer size is the frame the window manager gave the
-// window once it has been shown; before the first showing the frame is not
-// known yet and the client size stands in for it.
+// primary screen. Before the window manager has framed the window only its
+// client size is known: it is centred by that, and centred again by its real
+// outer size as soon as the frame is known, unless it was moved meanwhile.
 void CentreOnScreen(QWidget *window);
 
 // The flags of a dialog with a fixed single border and only a close button.
