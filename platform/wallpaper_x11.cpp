@@ -204,8 +204,10 @@ public:
         // Every notify counts, even with the same id: hsetroot draws a new
         // picture into a pixmap whose id it keeps.
         if (property->window == m_screen->root
-            && (property->atom == m_atoms[0] || property->atom == m_atoms[1]))
+            && (property->atom == m_atoms[0] || property->atom == m_atoms[1])) {
+            forget();
             m_changed();
+        }
         return false;
     }
 
@@ -213,27 +215,32 @@ public:
     {
         if (!m_conn || !m_screen || area.isEmpty())
             return false;
+        if (m_known && fetchFrom(area, out))
+            return true;
+        // Not known yet, or the pixmap went away without a notify: ask again.
+        forget();
         for (xcb_atom_t atom : m_atoms) {
-            if (atom != XCB_ATOM_NONE && fetchFrom(atom, area, out))
+            if (atom != XCB_ATOM_NONE && know(atom) && fetchFrom(area, out))
                 return true;
+            forget();
         }
         return false;
     }
 
 private:
-    xcb_pixmap_t pixmapOf(xcb_atom_t atom)
+    // Which pixmap the wallpaper is, its size and format, and the last pixels
+    // read of it are kept until a property notify says it changed: the
+    // once-a-second repaint of a label then reads nothing from the server,
+    // which costs round trips, wake-ups and a copy of the whole area. Only
+    // while watching: without the notifies nothing is kept.
+    void forget()
     {
-        auto cookie = xcb_get_property(m_conn, 0, m_screen->root, atom, XCB_ATOM_PIXMAP, 0, 1);
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(m_conn, cookie, nullptr);
-        xcb_pixmap_t id = XCB_NONE;
-        if (reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
-            && xcb_get_property_value_length(reply) >= 4)
-            id = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(reply));
-        std::free(reply);
-        return id;
+        m_known = false;
+        m_pixels = QImage();
+        m_pixelsArea = QRect();
     }
 
-    bool fetchFrom(xcb_atom_t atom, const QRect &area, Backdrop &out)
+    bool know(xcb_atom_t atom)
     {
         const xcb_pixmap_t pixmap = pixmapOf(atom);
         if (pixmap == XCB_NONE)
@@ -246,28 +253,63 @@ private:
         if (!geometry)
             return false;
         const int depth = geometry->depth;
-        const QRect bounds(0, 0, geometry->width, geometry->height);
+        m_bounds = QRect(0, 0, geometry->width, geometry->height);
         std::free(geometry);
-        PixelFormat format;
-        if (depth < 15 || bounds.width() * qint64(bounds.height()) <= 1
-            || !pixelFormat(m_conn, m_screen, depth, format))
+        m_format = PixelFormat();
+        if (depth < 15 || m_bounds.width() * qint64(m_bounds.height()) <= 1
+            || !pixelFormat(m_conn, m_screen, depth, m_format))
             return false;
+        m_pixmap = pixmap;
+        m_known = true;
+        return true;
+    }
 
+    xcb_pixmap_t pixmapOf(xcb_atom_t atom)
+    {
+        auto cookie = xcb_get_property(m_conn, 0, m_screen->root, atom, XCB_ATOM_PIXMAP, 0, 1);
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(m_conn, cookie, nullptr);
+        xcb_pixmap_t id = XCB_NONE;
+        if (reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
+            && xcb_get_property_value_length(reply) >= 4)
+            id = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(reply));
+        std::free(reply);
+        return id;
+    }
+
+    bool fetchFrom(const QRect &area, Backdrop &out)
+    {
         const QColor around = m_fallback ? m_fallback() : neutralDesktopColour();
-        QImage picture(area.size(), QImage::Format_RGB32);
-        picture.fill(around);
-        const QRect part = area.intersected(bounds);
+        const QRect part = area.intersected(m_bounds);
+        QImage pixels;
         if (!part.isEmpty()) {
-            QImage pixels = readPixels(pixmap, part, format);
-            if (pixels.isNull())
-                return false;
-            QPainter p(&picture);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(part.topLeft() - area.topLeft(), pixels);
+            if (m_pixelsArea.contains(part)) {
+                pixels = m_pixels.copy(part.translated(-m_pixelsArea.topLeft()));
+            } else {
+                pixels = readPixels(m_pixmap, part, m_format);
+                if (pixels.isNull())
+                    return false;
+                if (m_filtering) {
+                    m_pixels = pixels;
+                    m_pixelsArea = part;
+                }
+            }
+        }
+        if (part == area) {
+            out.picture = pixels;
+        } else {
+            // The pixmap does not cover the area: the colour fills the rest.
+            out.picture = QImage(area.size(), QImage::Format_RGB32);
+            out.picture.fill(around);
+            if (!pixels.isNull()) {
+                QPainter p(&out.picture);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(part.topLeft() - area.topLeft(), pixels);
+            }
         }
         out.kind = Backdrop::Kind::Picture;
-        out.picture = picture;
         out.colour = around;
+        if (!m_filtering)
+            forget();
         return true;
     }
 
@@ -296,6 +338,12 @@ private:
     xcb_screen_t *m_screen = nullptr;
     xcb_atom_t m_atoms[2] = {XCB_ATOM_NONE, XCB_ATOM_NONE};
     bool m_filtering = false;
+    bool m_known = false;
+    xcb_pixmap_t m_pixmap = XCB_NONE;
+    QRect m_bounds;
+    PixelFormat m_format;
+    QImage m_pixels;     // pixmap pixels of m_pixelsArea, as last read
+    QRect m_pixelsArea;  // pixmap coordinates
 };
 
 } // namespace
