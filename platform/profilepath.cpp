@@ -57,6 +57,16 @@ std::string homeDirectory()
 
 } // namespace
 
+bool IsSystemDirectory(const std::string &dir)
+{
+    for (const char *top : {"/usr", "/bin", "/sbin"}) {
+        const std::string t(top);
+        if (dir.compare(0, t.size(), t) == 0 && (dir.size() == t.size() || dir[t.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
 std::string ProfilePathFor(const std::string &exeDir, bool exeDirWritable,
                            const std::string &configHome, const std::string &home)
 {
@@ -80,7 +90,8 @@ std::string ProfilePathFor(const std::string &exeDir, bool exeDirWritable,
 std::string ProfilePath()
 {
     const std::string exeDir = exeDirectory();
-    const bool writable = !exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0;
+    const bool writable = !exeDir.empty() && !IsSystemDirectory(exeDir)
+                          && ::access(exeDir.c_str(), W_OK) == 0;
     const char *configHome = std::getenv("XDG_CONFIG_HOME");
     return ProfilePathFor(exeDir, writable, configHome ? configHome : "", homeDirectory());
 }

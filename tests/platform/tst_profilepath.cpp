@@ -19,6 +19,8 @@ class TestProfilePath : public QObject {
 private slots:
     void rule_data();
     void rule();
+    void systemDirectory_data();
+    void systemDirectory();
     void fallbackCreatesTheDirectory();
     void besideTheRunningProgram();
 };
@@ -53,6 +55,29 @@ void TestProfilePath::rule()
     const auto fill = [&](QString s) { return s.replace(QLatin1Char('@'), tmp.path()); };
     const std::string got = ProfilePathFor(local(exeDir), writable, local(fill(configHome)), local(fill(home)));
     QCOMPARE(fromLocal(got), fill(expected));
+}
+
+void TestProfilePath::systemDirectory_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<bool>("system");
+    QTest::newRow("/usr/bin") << "/usr/bin" << true;
+    QTest::newRow("/usr/local/bin") << "/usr/local/bin" << true;
+    QTest::newRow("/usr itself") << "/usr" << true;
+    QTest::newRow("/bin") << "/bin" << true;
+    QTest::newRow("/sbin") << "/sbin" << true;
+    QTest::newRow("a name that only starts like /usr") << "/usrdata/bin" << false;
+    QTest::newRow("/opt") << "/opt/ondrel" << false;
+    QTest::newRow("a home") << "/home/me/ondrel" << false;
+    QTest::newRow("a build tree under /tmp") << "/tmp/build/app" << false;
+    QTest::newRow("unknown") << "" << false;
+}
+
+void TestProfilePath::systemDirectory()
+{
+    QFETCH(QString, dir);
+    QFETCH(bool, system);
+    QCOMPARE(IsSystemDirectory(dir.toStdString()), system);
 }
 
 void TestProfilePath::fallbackCreatesTheDirectory()
