@@ -40,7 +40,7 @@ in parallel never share a display.
 Session, in the order a test usually uses it:
   write_ini(text_or_bytes)      pre-writes ONDREL.INI (str is encoded cp932)
   launch(faketime=None)         starts the program; faketime is a libfaketime
-                                spec such as "@2026-05-04 23:59:57" (a
+                                time such as "@2026-05-04 23:59:57" (a
                                 running clock starting at that local time)
   wait_window(pattern, timeout, mapped) -> window id
   start_client(*argv)           another X client (e.g. xmessage) on the display
@@ -391,8 +391,8 @@ class Session:
         return env
 
     def _display_range(self):
-        spec = os.environ.get("ONDREL_E2E_DISPLAYS", "20-29")
-        lo, _, hi = spec.partition("-")
+        span = os.environ.get("ONDREL_E2E_DISPLAYS", "20-29")
+        lo, _, hi = span.partition("-")
         return range(int(lo), int(hi or lo) + 1)
 
     def _start_x(self):
