@@ -24,6 +24,7 @@
 #include "core/profilestore.h"
 #include "core/sjis.h"
 #include "inioracle.h"
+#include "invariant.h"
 
 namespace {
 
@@ -42,25 +43,7 @@ const char *const kSections[] = {"Position & Size Seting", "Option Seting", "Mon
                                  "S", "s", "", "\x83\x41"};
 const char *const kKeys[] = {"WinPosX", "fontName", "1", "31", "k", "K", "\x83\x61", "IniCheckFlag"};
 
-[[noreturn]] void fail(const char *what, std::string_view a = {}, std::string_view b = {})
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    auto dump = [](const char *label, std::string_view s) {
-        std::fprintf(stderr, "  %s (%zu bytes):", label, s.size());
-        for (std::size_t i = 0; i < s.size() && i < 200; ++i)
-            std::fprintf(stderr, " %02x", static_cast<unsigned char>(s[i]));
-        std::fprintf(stderr, "\n");
-    };
-    dump("a", a);
-    dump("b", b);
-    std::abort();
-}
-
-void check(bool ok, const char *what, std::string_view a = {}, std::string_view b = {})
-{
-    if (!ok)
-        fail(what, a, b);
-}
+using ondrel::fuzz::check;
 
 struct Probe {
     std::string section, key;

@@ -14,30 +14,13 @@
 #include "core/profilestore.h"
 #include "core/schedule.h"
 #include "core/sjis.h"
+#include "invariant.h"
 
 namespace {
 
 using namespace ondrel::core;
 
-[[noreturn]] void fail(const char *what, std::string_view a = {}, std::string_view b = {})
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    auto dump = [](const char *label, std::string_view s) {
-        std::fprintf(stderr, "  %s (%zu bytes):", label, s.size());
-        for (std::size_t i = 0; i < s.size() && i < 200; ++i)
-            std::fprintf(stderr, " %02x", static_cast<unsigned char>(s[i]));
-        std::fprintf(stderr, "\n");
-    };
-    dump("a", a);
-    dump("b", b);
-    std::abort();
-}
-
-void check(bool ok, const char *what, std::string_view a = {}, std::string_view b = {})
-{
-    if (!ok)
-        fail(what, a, b);
-}
+using ondrel::fuzz::check;
 
 int hexValue(char c)
 {
