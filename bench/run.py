@@ -354,7 +354,10 @@ def report(results, starts, args):
             summary[name]["resize_cpu_ms"]["reference_scaled"] = scaled
         created = max(s[1] for s in starts[name])
         mapped = max(s[2] for s in starts[name])
-        lines.append(f"  top-level windows created/mapped before the first paint: {created}/{mapped}")
+        ref_created = max(s[1] for s in starts["reference"])
+        ref_mapped = max(s[2] for s in starts["reference"])
+        lines.append(f"  top-level windows created/mapped before the first paint: {created}/{mapped} "
+                     f"(reference {ref_created}/{ref_mapped})")
     return "\n".join(lines), summary
 
 
@@ -364,7 +367,7 @@ def main():
     ap.add_argument("--no-build", action="store_true", help="use the binaries as they are")
     ap.add_argument("--display", type=int, default=40)
     ap.add_argument("--rounds", type=int, default=3, help="runs of each program for memory, idle and resize")
-    ap.add_argument("--startups", type=int, default=15, help="start-ups of each program")
+    ap.add_argument("--startups", type=int, default=30, help="start-ups of each program")
     ap.add_argument("--idle", type=float, default=60.0, help="seconds of idle measured")
     ap.add_argument("--resizes", type=int, default=50)
     ap.add_argument("--quick", action="store_true", help="1 round, 5 start-ups, 10 s idle")
