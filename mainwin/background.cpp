@@ -24,6 +24,24 @@ struct SeeThroughBackground::Impl {
     RootOrigin origin;
     bool translucent = false;
     bool screenWatched = false;
+    // The window's origin in root coordinates, asked of the X server once and
+    // kept until the window moves: the clock's repaint every second then
+    // needs no round trip. Qt's own idea of the position is kept with it, so
+    // any change Qt learns of drops it even without a move event.
+    bool originKnown = false;
+    QPoint rootOrigin;
+    QPoint originAt;
+
+    QPoint currentOrigin()
+    {
+        const QPoint at = window->window()->geometry().topLeft();
+        if (!originKnown || originAt != at) {
+            rootOrigin = origin(window);
+            originAt = at;
+            originKnown = true;
+        }
+        return rootOrigin;
+    }
 };
 
 namespace {
@@ -100,6 +118,7 @@ void SeeThroughBackground::watchScreen()
         return;
     d->screenWatched = true;
     connect(handle, &QWindow::screenChanged, this, [this] {
+        d->originKnown = false;
         if (d->window)
             d->window->update();
     });
@@ -108,6 +127,15 @@ void SeeThroughBackground::watchScreen()
 bool SeeThroughBackground::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == d->window) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::WinIdChange:
+            d->originKnown = false;
+            break;
+        default:
+            break;
+        }
         switch (event->type()) {
         case QEvent::Move:
             d->window->update(); // the wallpaper under all of it has changed
@@ -138,7 +166,7 @@ void SeeThroughBackground::paint(QPainter &painter, const QRegion &region)
     const QRect device = deviceRect(logical, dpr);
     Backdrop backdrop;
     if (d->wallpaper) {
-        backdrop = d->wallpaper->fetch(device.translated(d->origin(d->window)));
+        backdrop = d->wallpaper->fetch(device.translated(d->currentOrigin()));
     } else {
         backdrop.colour = platform::neutralDesktopColour();
     }
