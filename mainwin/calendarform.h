@@ -142,6 +142,7 @@ private:
     static QFont PlainFont(int fontHeight);
     void startMinimizedFirstHalf();
     void showAtStart();
+    void paintAtOnce();
 
     core::ProfileStore &m_store;
     const core::Clock &m_clock;

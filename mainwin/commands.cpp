@@ -1,6 +1,9 @@
 // The window menu's commands, minimize tracking and the minimized start.
 
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "dialogs/about.h"
@@ -9,6 +12,32 @@
 #include "mainwin/windowmenus.h"
 
 namespace ondrel {
+
+namespace {
+
+constexpr int kFirstPaintWaitMs = 500; // a window manager that never maps the window doesn't hold the start-up
+
+// Ends loop when window is exposed (after Qt has painted it).
+class ExposeWatcher : public QObject {
+public:
+    ExposeWatcher(QWindow *window, QEventLoop *loop) : m_window(window), m_loop(loop)
+    {
+        window->installEventFilter(this);
+    }
+    ~ExposeWatcher() override { m_window->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose)
+            m_loop->quit(); // the loop returns once this event, and its painting, is done
+        return false;
+    }
+
+private:
+    QWindow *m_window;
+    QEventLoop *m_loop;
+};
+
+} // namespace
 
 // Every appended command of either menu comes here; anything else passes.
 void TCalendarForm::AppMessageHook(unsigned command)
@@ -103,6 +132,22 @@ void TCalendarForm::showAtStart()
         return;
     }
     show();
+    paintAtOnce();
+}
+
+// Shown and painted at once, before the start-up goes on to make the dialogs:
+// the calendar is on the screen as soon as the window manager maps it. Qt
+// paints a window when it is exposed, so this waits for that, briefly, with
+// user input held back until the start-up is done.
+void TCalendarForm::paintAtOnce()
+{
+    QWindow *handle = windowHandle();
+    if (!handle || handle->isExposed())
+        return;
+    QEventLoop loop;
+    ExposeWatcher watcher(handle, &loop);
+    QTimer::singleShot(kFirstPaintWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace ondrel
