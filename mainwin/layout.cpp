@@ -61,6 +61,11 @@ void TCalendarForm::Relayout()
         return textWidth(fontHeight, sample);
     });
     const core::PageLayout &l = m_layout;
+    // Every control moves: one repaint of the window afterwards, rather than
+    // one dirty rectangle for each control's old and new place.
+    const bool visible = isVisible() && updatesEnabled();
+    if (visible)
+        setUpdatesEnabled(false);
 
     Place(datewaku, l.datewaku);
     Place(timewaku, l.timewaku);
@@ -92,6 +97,8 @@ void TCalendarForm::Relayout()
     const QFont weekFont = PlainFont(l.weekFontHeight);
     for (QLabel *panel : weekp)
         SetFontIfChanged(panel, weekFont);
+    if (visible)
+        setUpdatesEnabled(true);
 
     LayoutBusy = 0;
 }
