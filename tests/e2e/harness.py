@@ -284,9 +284,11 @@ def make_ini(sections):
     return "".join(line + "\r\n" for line in lines)
 
 
-class _X11:
+class X11Client:
     """Just enough of the X11 protocol to send a client message to the root
-    window (EWMH requests to the window manager); xdotool has no such verb."""
+    window (EWMH requests to the window manager); xdotool has no such verb.
+    Tests that need more requests subclass it: the connection set-up keeps
+    the resource id range, the root window and its depth."""
 
     def __init__(self, display):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -296,10 +298,12 @@ class _X11:
         if head[0] != 1:
             raise HarnessError("X server refused the connection")
         body = self._read(struct.unpack("<H", head[6:8])[0] * 4)
+        self.id_base, self.id_mask = struct.unpack("<II", body[4:12])
         vendor_len, = struct.unpack("<H", body[16:18])
         formats = body[21]
         off = 32 + ((vendor_len + 3) & ~3) + 8 * formats
         self.root, = struct.unpack("<I", body[off:off + 4])
+        self.root_depth = body[off + 38]
         self.seq = 0
 
     def _read(self, n):
@@ -733,7 +737,7 @@ class Session:
         self.click(f.x + f.w - 1 - top // 2, f.y + top // 2)
 
     def wm_close(self, wid):
-        x = _X11(self.display)
+        x = X11Client(self.display)
         try:
             x.client_message(wid, "_NET_CLOSE_WINDOW", [0, 2])
         finally:
@@ -741,7 +745,7 @@ class Session:
 
     def wm_state_request(self, wid, action, state):
         """_NET_WM_STATE request: action 0 remove, 1 add, 2 toggle."""
-        x = _X11(self.display)
+        x = X11Client(self.display)
         try:
             x.client_message(wid, "_NET_WM_STATE", [action, x.atom(state), 0, 2])
         finally:

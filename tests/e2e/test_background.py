@@ -154,7 +154,7 @@ def month_cells(today):
     return (weekday + 1) % 7, days
 
 
-class RootSetter:
+class RootSetter(harness.X11Client):
     """A bare X client that sets the root's wallpaper properties the way
     setters do, including the broken ways: a freed pixmap, a bitmap, a 1 x 1
     pixmap, a pixmap smaller than the screen. Its pixmaps outlive it."""
@@ -162,30 +162,10 @@ class RootSetter:
     PIXMAP = 20  # predefined atom
 
     def __init__(self, display):
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect("/tmp/.X11-unix/X%d" % display)
-        self.sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
-        head = self._read(8)
-        if head[0] != 1:
-            raise harness.HarnessError("X server refused the connection")
-        body = self._read(struct.unpack("<H", head[6:8])[0] * 4)
-        self.id_base, self.id_mask = struct.unpack("<II", body[4:12])
-        vendor_len, = struct.unpack("<H", body[16:18])
-        off = 32 + ((vendor_len + 3) & ~3) + 8 * body[21]
-        self.root, = struct.unpack("<I", body[off:off + 4])
-        self.root_depth = body[off + 38]
+        super().__init__(display)
         self.next_id = 1
         self.gcs = {}
         self._send(struct.pack("<BBH", 112, 1, 1))  # SetCloseDownMode RetainPermanent
-
-    def _read(self, n):
-        data = b""
-        while len(data) < n:
-            chunk = self.sock.recv(n - len(data))
-            if not chunk:
-                raise harness.HarnessError("X connection closed")
-            data += chunk
-        return data
 
     def _send(self, request):
         self.sock.sendall(request + b"\0" * ((4 - len(request) % 4) % 4))
