@@ -6,8 +6,12 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <QRegion>
+
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #if ONDREL_HAVE_XCB
 #include <QAbstractNativeEventFilter>
@@ -37,30 +41,20 @@ struct Channel {
     int of(quint32 pixel, quint32 mask) const { return bits ? to8((pixel & mask) >> shift, bits) : 0; }
 };
 
-} // namespace
-
-QImage imageFromZPixmap(const uchar *data, int width, int height, int stride,
-                        int bitsPerPixel, bool lsbFirst,
-                        quint32 redMask, quint32 greenMask, quint32 blueMask)
+// Converts rows of ZPixmap data into RGB32 rows at dst. The format has been
+// checked by the caller.
+void convertRows(const uchar *data, int width, int height, int stride, int bytes, bool lsbFirst,
+                 quint32 redMask, quint32 greenMask, quint32 blueMask, uchar *dst, qsizetype dstStride)
 {
-    if (!data || width <= 0 || height <= 0 || !redMask || !greenMask || !blueMask)
-        return {};
-    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
-        return {};
-    const int bytes = bitsPerPixel / 8;
-    if (stride < width * bytes)
-        return {};
-
-    QImage image(width, height, QImage::Format_RGB32);
     const Channel r(redMask), g(greenMask), b(blueMask);
     const bool plain = bytes == 4 && lsbFirst && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff;
     for (int y = 0; y < height; ++y) {
         const uchar *src = data + qsizetype(y) * stride;
-        auto *dst = reinterpret_cast<QRgb *>(image.scanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(dst + qsizetype(y) * dstStride);
         if (plain) {
             const auto *px = reinterpret_cast<const quint32 *>(src);
             for (int x = 0; x < width; ++x)
-                dst[x] = 0xff000000u | (px[x] & 0xffffffu); // depth 32 carries alpha we must not keep
+                out[x] = 0xff000000u | (px[x] & 0xffffffu); // depth 32 carries alpha we must not keep
             continue;
         }
         for (int x = 0; x < width; ++x, src += bytes) {
@@ -69,9 +63,32 @@ QImage imageFromZPixmap(const uchar *data, int width, int height, int stride,
                 const quint32 byte = src[i];
                 pixel |= lsbFirst ? byte << (8 * i) : byte << (8 * (bytes - 1 - i));
             }
-            dst[x] = qRgb(r.of(pixel, redMask), g.of(pixel, greenMask), b.of(pixel, blueMask));
+            out[x] = qRgb(r.of(pixel, redMask), g.of(pixel, greenMask), b.of(pixel, blueMask));
         }
     }
+}
+
+bool readableZPixmap(const uchar *data, int width, int height, int stride, int bitsPerPixel,
+                     quint32 redMask, quint32 greenMask, quint32 blueMask)
+{
+    if (!data || width <= 0 || height <= 0 || !redMask || !greenMask || !blueMask)
+        return false;
+    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
+        return false;
+    return stride >= width * (bitsPerPixel / 8);
+}
+
+} // namespace
+
+QImage imageFromZPixmap(const uchar *data, int width, int height, int stride,
+                        int bitsPerPixel, bool lsbFirst,
+                        quint32 redMask, quint32 greenMask, quint32 blueMask)
+{
+    if (!readableZPixmap(data, width, height, stride, bitsPerPixel, redMask, greenMask, blueMask))
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    convertRows(data, width, height, stride, bitsPerPixel / 8, lsbFirst, redMask, greenMask, blueMask,
+                image.bits(), image.bytesPerLine());
     return image;
 }
 
@@ -282,17 +299,9 @@ private:
         const QRect part = area.intersected(m_bounds);
         QImage pixels;
         if (!part.isEmpty()) {
-            if (m_pixelsArea.contains(part)) {
-                pixels = m_pixels.copy(part.translated(-m_pixelsArea.topLeft()));
-            } else {
-                pixels = readPixels(m_pixmap, part, m_format);
-                if (pixels.isNull())
-                    return false;
-                if (m_filtering) {
-                    m_pixels = pixels;
-                    m_pixelsArea = part;
-                }
-            }
+            if (!m_pixelsArea.contains(part) && !readAround(part))
+                return false;
+            pixels = viewOf(m_pixels, part.translated(-m_pixelsArea.topLeft()));
         }
         if (part == area) {
             out.picture = pixels;
@@ -313,24 +322,79 @@ private:
         return true;
     }
 
-    QImage readPixels(xcb_pixmap_t pixmap, const QRect &part, const PixelFormat &format)
+    // A read-only window on part of image, sharing its pixels: the clock's
+    // repaint every second and each resize then copy nothing.
+    static QImage viewOf(const QImage &image, const QRect &part)
+    {
+        if (part == image.rect())
+            return image;
+        auto *keep = new QImage(image); // holds the pixels for as long as the view lives
+        return QImage(image.constScanLine(part.y()) + qsizetype(part.x()) * 4, part.width(), part.height(),
+                      image.bytesPerLine(), image.format(),
+                      [](void *held) { delete static_cast<QImage *>(held); }, keep);
+    }
+
+    // Makes the kept pixels cover part. Once something has been read, a miss
+    // means the window grows or moves: a margin around it is read too, and
+    // of the new area only what the kept pixels lack, so a resize by a few
+    // pixels neither asks the server for the whole window again nor for
+    // anything at the next few steps.
+    bool readAround(const QRect &part)
+    {
+        QRect want = part;
+        if (m_filtering && !m_pixels.isNull()) {
+            const int mx = std::max(kReadAhead, part.width() / 8);
+            const int my = std::max(kReadAhead, part.height() / 8);
+            want = part.adjusted(-mx, -my, mx, my).intersected(m_bounds);
+        }
+        QImage next(want.size(), QImage::Format_RGB32);
+        if (next.isNull())
+            return false;
+        const QRect kept = m_filtering ? m_pixelsArea.intersected(want) : QRect();
+        if (!kept.isEmpty()) {
+            const QPoint from = kept.topLeft() - m_pixelsArea.topLeft();
+            const QPoint to = kept.topLeft() - want.topLeft();
+            for (int y = 0; y < kept.height(); ++y)
+                std::memcpy(next.scanLine(to.y() + y) + qsizetype(to.x()) * 4,
+                            m_pixels.constScanLine(from.y() + y) + qsizetype(from.x()) * 4,
+                            size_t(kept.width()) * 4);
+        }
+        for (const QRect &missing : QRegion(want).subtracted(QRegion(kept))) {
+            if (!readInto(next, missing.topLeft() - want.topLeft(), missing))
+                return false;
+        }
+        m_pixels = next;
+        m_pixelsArea = want;
+        return true;
+    }
+
+    // Reads part of the pixmap into image at at.
+    bool readInto(QImage &image, const QPoint &at, const QRect &part)
     {
         xcb_generic_error_t *error = nullptr;
-        auto cookie = xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap,
+        auto cookie = xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap,
                                     qint16(part.x()), qint16(part.y()),
                                     quint16(part.width()), quint16(part.height()), ~0u);
         xcb_get_image_reply_t *reply = xcb_get_image_reply(m_conn, cookie, &error);
         std::free(error);
         if (!reply)
-            return {};
+            return false;
+        const uchar *data = xcb_get_image_data(reply);
         const int length = xcb_get_image_data_length(reply);
         const int stride = part.height() ? length / part.height() : 0;
-        const bool lsb = xcb_get_setup(m_conn)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-        QImage image = imageFromZPixmap(xcb_get_image_data(reply), part.width(), part.height(), stride,
-                                        format.bitsPerPixel, lsb, format.red, format.green, format.blue);
+        const PixelFormat &f = m_format;
+        const bool ok = readableZPixmap(data, part.width(), part.height(), stride, f.bitsPerPixel,
+                                        f.red, f.green, f.blue);
+        if (ok) {
+            const bool lsb = xcb_get_setup(m_conn)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+            convertRows(data, part.width(), part.height(), stride, f.bitsPerPixel / 8, lsb, f.red, f.green,
+                        f.blue, image.scanLine(at.y()) + qsizetype(at.x()) * 4, image.bytesPerLine());
+        }
         std::free(reply);
-        return image;
+        return ok;
     }
+
+    static constexpr int kReadAhead = 32; // device pixels read beyond a grown area, at least
 
     std::function<QColor()> m_fallback;
     std::function<void()> m_changed;

@@ -316,6 +316,24 @@ def aligned_after_every_move(t):
             % (wrong.strict_same, wrong.strict_total))
 
 
+def aligned_after_resizes(t):
+    """Growing a few pixels at a time, then a long way, then shrinking: the
+    pixels under the new parts line up with those kept from before."""
+    a = Noise(15)
+    wid = start(t, a)
+    client = move(t, wid, 200, 150)
+    w, h = client.w, client.h
+    for label, (nw, nh) in (("grown-a-little", (w + 16, h + 12)), ("grown-again", (w + 32, h + 24)),
+                            ("grown-a-lot", (w + 420, h + 330)), ("shrunk", (w - 60, h - 40)),
+                            ("grown-back", (w + 100, h + 70))):
+        t.resize(wid, nw, nh)
+        t.wait_until(lambda: t.geometry(wid).size == (nw, nh), timeout=5)
+        s, _, client = settle(t, label, a, wid)
+        t.check(client.size == (nw, nh), "%s: the client area is %dx%d (got %dx%d)"
+                % (label, nw, nh, client.w, client.h))
+        t.check(s.ok, "%s: the face shows the wallpaper under it (%s)" % (label, s.report()))
+
+
 def repaints_all_on_wallpaper_change(t):
     a, b, c, d = Noise(21), Noise(22), Noise(23), Noise(24)
     wid = start(t, a)
@@ -415,5 +433,5 @@ def root_pixmap_edge_cases(t):
 
 
 if __name__ == "__main__":
-    harness.main([aligned_after_every_move, repaints_all_on_wallpaper_change,
+    harness.main([aligned_after_every_move, aligned_after_resizes, repaints_all_on_wallpaper_change,
                   other_windows_do_not_show_through, root_pixmap_edge_cases])
