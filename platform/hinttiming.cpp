@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
 
@@ -41,7 +42,7 @@ public:
         if (text.isEmpty())
             return false;
         const auto *help = static_cast<QHelpEvent *>(event);
-        QToolTip::showText(help->globalPos(), text, widget, QRect(), kHintDisplayMs);
+        QToolTip::showText(help->globalPos(), AsHintText(text), widget, QRect(), kHintDisplayMs);
         return true;
     }
 };
@@ -49,6 +50,14 @@ public:
 QPointer<HintDisplayFilter> g_filter; // one per application
 
 } // namespace
+
+QString AsHintText(const QString &text)
+{
+    // A tool tip renders anything that looks like markup as HTML, so a
+    // comment such as "a<b>c" would lose its tags and "<img src=...>" would
+    // load a file: such a text is escaped, to be shown as it is stored.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
 
 void InstallHintTiming()
 {

@@ -3,10 +3,12 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
 
 #include "formfixture.h"
+#include "core/sjis.h"
 #include "platform/hinttiming.h"
 
 using namespace ondrel;
@@ -18,6 +20,8 @@ private slots:
     void installingTwiceKeepsOneStyle();
     void dayHintShowsTheCommentForTenSeconds();
     void widgetsWithoutOwnHintKeepTheirHandling();
+    void commentLookingLikeMarkupShowsAsStored_data();
+    void commentLookingLikeMarkupShowsAsStored();
 };
 
 void TestHintTiming::wakeUpDelayIs200ms()
@@ -69,6 +73,42 @@ void TestHintTiming::widgetsWithoutOwnHintKeepTheirHandling()
     QApplication::sendEvent(&label, &help);
     QVERIFY(!help.isAccepted()); // passed on, as a widget without a hint does
     QVERIFY(!QToolTip::isVisible());
+}
+
+void TestHintTiming::commentLookingLikeMarkupShowsAsStored_data()
+{
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("bold tags") << QStringLiteral("a<b>c</b>d");
+    QTest::newRow("image") << QStringLiteral("<img src=\"/etc/hostname\">x");
+    QTest::newRow("line break tag") << QStringLiteral("x <br> y & z");
+    QTest::newRow("japanese brackets") << QString::fromUtf8("<重要>会議");
+}
+
+// What the hint shows, read back as a reader would: the comment's own
+// characters, none taken as markup.
+void TestHintTiming::commentLookingLikeMarkupShowsAsStored()
+{
+    QFETCH(QString, comment);
+    QToolTip::hideText();
+    test::FormFixture f({2024, 5, 20, 9, 0, 0});
+    f.store.write("Month5", "9", "00 " + core::sjis::fromUtf8(comment.toStdString()));
+    TCalendarForm &form = f.create();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QLabel *day = f.day(f.cellOf(9));
+    QCOMPARE(day->toolTip(), comment);
+    const QPoint at = day->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, day->mapToGlobal(at));
+    QApplication::sendEvent(day, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QString shown = QToolTip::text();
+    QString read = shown;
+    if (Qt::mightBeRichText(shown)) {
+        QTextDocument document;
+        document.setHtml(shown);
+        read = document.toPlainText();
+    }
+    QCOMPARE(read, comment);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestHintTiming)
