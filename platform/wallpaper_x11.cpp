@@ -334,15 +334,19 @@ private:
                       [](void *held) { delete static_cast<QImage *>(held); }, keep);
     }
 
-    // Makes the kept pixels cover part. Once something has been read, a miss
-    // means the window grows or moves: a margin around it is read too, and
-    // of the new area only what the kept pixels lack, so a resize by a few
-    // pixels neither asks the server for the whole window again nor for
-    // anything at the next few steps.
+    // Makes the kept pixels cover part. When most of part is kept already,
+    // the window grows or moves by a little: a margin around it is read too,
+    // and of the new area only what the kept pixels lack, so that the next
+    // steps of a resize or a drag ask the server for nothing and this one
+    // not for the whole window again. Anything else is read as asked, in
+    // one request.
     bool readAround(const QRect &part)
     {
+        const QRect overlap = m_pixelsArea.intersected(part);
+        const bool growing = m_filtering && 2 * qint64(overlap.width()) * overlap.height()
+                                                >= qint64(part.width()) * part.height();
         QRect want = part;
-        if (m_filtering && !m_pixels.isNull()) {
+        if (growing) {
             const int mx = std::max(kReadAhead, part.width() / 8);
             const int my = std::max(kReadAhead, part.height() / 8);
             want = part.adjusted(-mx, -my, mx, my).intersected(m_bounds);
@@ -350,7 +354,7 @@ private:
         QImage next(want.size(), QImage::Format_RGB32);
         if (next.isNull())
             return false;
-        const QRect kept = m_filtering ? m_pixelsArea.intersected(want) : QRect();
+        const QRect kept = growing ? m_pixelsArea.intersected(want) : QRect();
         if (!kept.isEmpty()) {
             const QPoint from = kept.topLeft() - m_pixelsArea.topLeft();
             const QPoint to = kept.topLeft() - want.topLeft();
