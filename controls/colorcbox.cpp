@@ -77,6 +77,9 @@ int radialAngle16(const QRectF &ellipse, QPointF p)
 TColorCBox::TColorCBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);
+    // The list shows DropDownCount rows and scrolls, rather than every item
+    // over the field as some styles (Fusion among them) would.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setMaxVisibleItems(8);
     setItemDelegate(new ItemDelegate(this));
     setItemHeight(30);
@@ -302,6 +305,15 @@ void TColorCBox::paintEvent(QPaintEvent *)
         DrawItem(p, currentIndex(), field, selected);
     else
         p.fillRect(field, palette().color(selected ? QPalette::Highlight : QPalette::Base));
+}
+
+void TColorCBox::showPopup()
+{
+    // The list scrolls through the colours. Whether it was made with a
+    // scroll bar depends on which style sheet was in force at that moment
+    // (a parent's, before this box's own was applied), so it is set here.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QComboBox::showPopup();
 }
 
 void TColorCBox::refill()

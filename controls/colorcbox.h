@@ -66,6 +66,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Opens the list: DropDownCount rows, scrolling to the rest.
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

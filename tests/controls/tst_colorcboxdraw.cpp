@@ -1,7 +1,9 @@
 #include <QAbstractItemView>
+#include <QGroupBox>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "controls/colorcbox.h"
@@ -74,6 +76,8 @@ private slots:
     void shapes();
     void closedFieldShowsSelection();
     void listDrawsItemsThroughDrawItem();
+    void openListShowsDropDownCountRows_data();
+    void openListShowsDropDownCountRows();
 };
 
 void TestColorCBoxDraw::initTestCase()
@@ -346,6 +350,42 @@ void TestColorCBoxDraw::listDrawsItemsThroughDrawItem()
     delegate->paint(&p2, option, index);
     p2.end();
     QCOMPARE(img.pixelColor(17, 20), kHighlight);
+}
+
+// The open list holds DropDownCount (8) rows of ItemHeight and scrolls to
+// the rest, whatever the style would do by itself; also inside a parent
+// with a style sheet of its own, as the options dialog's group boxes have.
+void TestColorCBoxDraw::openListShowsDropDownCountRows_data()
+{
+    QTest::addColumn<QString>("parentSheet");
+    QTest::newRow("plain parent") << QString();
+    QTest::newRow("parent with a style sheet") << QStringLiteral("QGroupBox { border: 1px solid gray; }");
+}
+
+void TestColorCBoxDraw::openListShowsDropDownCountRows()
+{
+    QFETCH(QString, parentSheet);
+    QWidget window;
+    auto *group = new QGroupBox(&window);
+    group->setStyleSheet(parentSheet);
+    group->setGeometry(0, 0, 200, 100);
+    auto *box = new TColorCBox(group);
+    dialogSettings(*box);
+    box->Loaded();
+    box->setGeometry(10, 20, 82, 20);
+    window.resize(300, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(box->maxVisibleItems(), 8);
+    const int first = list->indexAt(QPoint(1, 0)).row();
+    const int last = list->indexAt(QPoint(1, list->viewport()->height() - 1)).row();
+    QCOMPARE(last - first + 1, 8);
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+    box->hidePopup();
 }
 
 QTEST_MAIN(TestColorCBoxDraw)
