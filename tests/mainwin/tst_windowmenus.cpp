@@ -58,10 +58,10 @@ struct Face {
         menus = std::make_unique<WindowMenus>(&window);
     }
 
-    bool show()
+    bool show(int timeoutMs = 5000)
     {
         window.show();
-        return QTest::qWaitForWindowExposed(&window);
+        return QTest::qWaitForWindowExposed(&window, timeoutMs);
     }
 };
 
@@ -569,6 +569,18 @@ void TestWindowMenus::liveTray()
         wm.setProcessEnvironment(env);
         wm.start(openbox, {});
         QVERIFY(wm.waitForStarted());
+        // A window mapped while the manager still starts may be taken over
+        // halfway: wait until it has claimed the screen.
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        if (!xprop.isEmpty()) {
+            auto managed = [&] {
+                QProcess p;
+                p.setProcessEnvironment(env);
+                p.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                return p.waitForFinished(5000) && p.readAllStandardOutput().contains("window id");
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(managed(), 20000);
+        }
         env.insert(QString::fromLatin1(kLiveWmEnv), QStringLiteral("1"));
     }
 
@@ -632,7 +644,7 @@ void TestLiveTray::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     m_face = std::make_unique<Face>();
-    QVERIFY(m_face->show());
+    QVERIFY(m_face->show(20000)); // a loaded machine runs many displays at once
 }
 
 void TestLiveTray::cleanupTestCase()
