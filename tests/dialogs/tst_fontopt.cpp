@@ -102,6 +102,7 @@ void TestFontOpt::face()
     }
     QVERIFY(dlg.fontlist->isEditable());
     QCOMPARE(dlg.fontlist->geometry(), QRect(17, 25, 162, 20));
+    QCOMPARE(dlg.fontlist->maxVisibleItems(), 8);
     QCOMPARE(dlg.boldchk->text(), QStringLiteral("Bold"));
     QVERIFY(testing::placedAt(dlg.boldchk, QRect(18, 49, 62, 28)));
     QCOMPARE(dlg.Panel1->text(), QString::fromUtf8("0189Aaあぁアァ亜字"));
