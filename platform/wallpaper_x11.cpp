@@ -4,9 +4,8 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QWidget>
-
 #include <QRegion>
+#include <QWidget>
 
 #include <algorithm>
 #include <bit>
