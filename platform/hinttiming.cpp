@@ -27,6 +27,14 @@ public:
     }
 };
 
+QString AsHintText(const QString &text)
+{
+    // A tool tip renders anything that looks like markup as HTML, so a
+    // comment such as "a<b>c" would lose its tags and "<img src=...>" would
+    // load a file: such a text is escaped, to be shown as it is stored.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
 // Shows a widget's own tool tip for the display time instead of the length
 // the tool tip would pick from the text.
 class HintDisplayFilter : public QObject {
@@ -50,14 +58,6 @@ public:
 QPointer<HintDisplayFilter> g_filter; // one per application
 
 } // namespace
-
-QString AsHintText(const QString &text)
-{
-    // A tool tip renders anything that looks like markup as HTML, so a
-    // comment such as "a<b>c" would lose its tags and "<img src=...>" would
-    // load a file: such a text is escaped, to be shown as it is stored.
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
-}
 
 void InstallHintTiming()
 {

@@ -3,8 +3,6 @@
 // 200 ms after the pointer comes to rest on its control and stays up 10 s,
 // long enough to be read.
 
-#include <QString>
-
 namespace ondrel::platform {
 
 constexpr int kHintWakeUpMs = 200;   // pointer at rest -> hint shown
@@ -15,10 +13,6 @@ constexpr int kHintDisplayMs = 10000; // hint shown -> hint hidden
 // own tool tip is not empty (widgets that give per-item hints, such as item
 // views, keep their own handling). Calling it again changes nothing.
 void InstallHintTiming();
-
-// A widget's hint text as the tool tip is given it: as plain text, never as
-// markup.
-QString AsHintText(const QString &text);
 
 // The wake-up delay in force for widgets of the application style, in ms.
 int HintWakeUpDelay();
