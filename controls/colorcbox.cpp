@@ -2,6 +2,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionComboBox>
@@ -38,6 +40,7 @@ namespace {
 constexpr int kTextGap = 4;       // pixels between the swatch and the name
 constexpr int kCornerEllipse = 8; // round-rect corner ellipse, width and height
 constexpr int kFieldFrame = 6;    // field height beyond ItemHeight, as an owner-drawn box has
+constexpr int kProbeWidth = 200;  // a box width at which the style's field has its usual insets
 
 // The open list draws its items the same way as the closed field.
 class ItemDelegate : public QAbstractItemDelegate {
@@ -173,6 +176,7 @@ void TColorCBox::FillItems()
         addItem(text, QVariant::fromValue<uint>(e.ColorValue));
     }
     setCurrentIndex(-1);
+    fitWidth();
 }
 
 void TColorCBox::SelectColor(core::Color color)
@@ -271,20 +275,26 @@ void TColorCBox::DrawItem(QPainter &painter, int index, const QRect &rect, bool 
 
 QSize TColorCBox::sizeHint() const
 {
-    int text = 0;
-    const QFontMetrics fm = fontMetrics();
-    for (int i = 0; i < count(); ++i)
-        text = std::max(text, fm.horizontalAdvance(itemText(i)));
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
-    const QSize content(m_leftSpace + m_bmpWidth + kTextGap + text, m_itemHeight);
+    const QSize content(m_leftSpace + m_bmpWidth + kTextGap + longestName(), m_itemHeight);
     const QSize framed = style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, this);
-    return QSize(framed.width(), std::max(framed.height(), m_itemHeight + kFieldFrame));
+    return QSize(std::max(framed.width(), minimumSizeHint().width()),
+                 std::max(framed.height(), m_itemHeight + kFieldFrame));
 }
 
 QSize TColorCBox::minimumSizeHint() const
 {
-    return sizeHint();
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const int height = m_itemHeight + kFieldFrame;
+    opt.rect = QRect(0, 0, kProbeWidth, height);
+    // What the frame and the arrow take does not depend on the width.
+    const int chrome = kProbeWidth - fieldRect(opt).width();
+    int content = m_leftSpace + m_bmpWidth;
+    if (m_showJP || m_showUS)
+        content += kTextGap + longestName();
+    return QSize(chrome + content, height);
 }
 
 void TColorCBox::paintEvent(QPaintEvent *)
@@ -298,13 +308,26 @@ void TColorCBox::paintEvent(QPaintEvent *)
 
     // A focused field shows its item as selected, as an owner-drawn box does.
     const bool selected = hasFocus();
-    const QRect field =
-        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    const QRect field = fieldRect(opt);
     p.setClipRect(field);
     if (currentIndex() >= 0)
         DrawItem(p, currentIndex(), field, selected);
     else
         p.fillRect(field, palette().color(selected ? QPalette::Highlight : QPalette::Base));
+}
+
+void TColorCBox::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    if (width() != m_fittedWidth)
+        fitWidth();
+}
+
+void TColorCBox::changeEvent(QEvent *event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitWidth();
 }
 
 void TColorCBox::showPopup()
@@ -321,6 +344,52 @@ void TColorCBox::refill()
     FillItems();
     updateGeometry();
     repaint();
+}
+
+QRect TColorCBox::fieldRect(const QStyleOptionComboBox &opt) const
+{
+    // The style's edit field keeps a text margin on the left that the item's
+    // own LeftSpace already gives: the field starts as far in as at its top,
+    // and reaches the arrow, so nothing of the button shows beside the name.
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+    const int inset = std::max(0, field.top() - opt.rect.top());
+    if (opt.direction == Qt::RightToLeft) {
+        if (arrow.right() < field.left())
+            field.setLeft(arrow.right() + 1);
+        field.setRight(std::max(field.right(), opt.rect.right() - inset));
+    } else {
+        if (arrow.left() > field.right())
+            field.setRight(arrow.left() - 1);
+        field.setLeft(std::min(field.left(), opt.rect.left() + inset));
+    }
+    return field;
+}
+
+int TColorCBox::longestName() const
+{
+    const QFontMetrics fm = fontMetrics();
+    int longest = 0;
+    for (int i = 0; i < count(); ++i) {
+        const QString text = itemText(i);
+        // A glyph may reach past the advance (the "w" of "Yellow" in some faces).
+        longest = std::max({longest, fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1});
+    }
+    return longest;
+}
+
+void TColorCBox::fitWidth()
+{
+    // The owner's width is kept unless the names need more; a width that
+    // differs from the last one set here was given by the owner since. Grown
+    // by resize, not a minimum size, so the box shrinks back to the owner's
+    // width when its names need less again (a narrower swatch, a smaller face).
+    if (width() != m_fittedWidth)
+        m_placedWidth = width();
+    const int target = std::max(m_placedWidth, minimumSizeHint().width());
+    m_fittedWidth = target;
+    if (target != width())
+        resize(target, height());
 }
 
 } // namespace ondrel

@@ -6,6 +6,8 @@
 #include <array>
 #include <stdexcept>
 
+class QStyleOptionComboBox;
+
 #include "core/settings.h"
 
 namespace ondrel {
@@ -64,6 +66,9 @@ public:
 
     // Room for the swatch, the longest name and the frame, items ItemHeight high.
     QSize sizeHint() const override;
+    // The narrowest box whose closed field shows every name whole. A box
+    // placed or resized narrower grows to it, and back to the width it was
+    // given when its names need less again.
     QSize minimumSizeHint() const override;
 
     // Opens the list: DropDownCount rows, scrolling to the rest.
@@ -71,9 +76,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refill();
+    // Where the closed field draws its item, for the box drawn in opt.rect.
+    QRect fieldRect(const QStyleOptionComboBox &opt) const;
+    int longestName() const; // pixels, in the box's font
+    void fitWidth();
 
     bool m_showJP = false;
     bool m_showUS = true;
@@ -82,6 +93,8 @@ private:
     uint8_t m_topSpace = 1;
     uint8_t m_leftSpace = 2;
     int m_itemHeight = 30;
+    int m_placedWidth = 0;  // the width the owner gave the box
+    int m_fittedWidth = -1; // the width fitWidth gave it last
 };
 
 } // namespace ondrel

@@ -161,8 +161,8 @@ void TestColorCBox::leftSpaceBounds_data()
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("0") << 0 << true;
-    QTest::newRow("client width") << 100 << true;
-    QTest::newRow("client width + 1") << 101 << false;
+    QTest::newRow("client width") << 200 << true;
+    QTest::newRow("client width + 1") << 201 << false;
     QTest::newRow("255") << 255 << false;
     QTest::newRow("2 equal") << 2 << false;
 }
@@ -172,9 +172,9 @@ void TestColorCBox::leftSpaceBounds()
     QFETCH(int, value);
     QFETCH(bool, accepted);
     TColorCBox box;
-    box.resize(100, 30);
-    QCOMPARE(box.contentsRect().width(), 100);
     box.Loaded();
+    box.resize(200, 30); // wider than the names need, so the box keeps it
+    QCOMPARE(box.contentsRect().width(), 200);
     box.SelectColor(255);
     box.setLeftSpace(uint8_t(value));
     QCOMPARE(box.LeftSpace(), uint8_t(accepted ? value : 2));

@@ -75,6 +75,8 @@ private slots:
     void shapes_data();
     void shapes();
     void closedFieldShowsSelection();
+    void closedFieldShowsEveryNameWhole_data();
+    void closedFieldShowsEveryNameWhole();
     void listDrawsItemsThroughDrawItem();
     void openListShowsDropDownCountRows_data();
     void openListShowsDropDownCountRows();
@@ -322,6 +324,57 @@ void TestColorCBoxDraw::closedFieldShowsSelection()
     QCOMPARE(redPixels(), 12 * 10); // the whole inside of the framed 14 x 12 swatch
     box.SelectColor(0x80000005);
     QCOMPARE(redPixels(), 0);
+}
+
+// The options dialog places its boxes 82 pixels wide before it sets their
+// properties; a name wider than the field leaves was cut there ("Fuchsi").
+void TestColorCBoxDraw::closedFieldShowsEveryNameWhole_data()
+{
+    QTest::addColumn<int>("names"); // 0 none, 1 English, 2 Japanese
+    QTest::newRow("English names") << 1;
+    QTest::newRow("Japanese names") << 2;
+    QTest::newRow("no names") << 0;
+}
+
+void TestColorCBoxDraw::closedFieldShowsEveryNameWhole()
+{
+    QFETCH(int, names);
+    QWidget window;
+    auto *box = new TColorCBox(&window);
+    setTestPalette(*box);
+    box->setGeometry(10, 10, 82, 20);
+    box->setShowJP(names == 2);
+    box->setShowUS(names == 1);
+    dialogSettings(*box); // the swatch narrows from 30 to 14 on the way
+    box->Loaded();
+
+    auto textPixels = [](const QImage &img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, y) == kText;
+        return n;
+    };
+    for (int row = 0; row < int(ColorTable.size()); ++row) {
+        box->SelectColor(ColorTable[size_t(row)].ColorValue);
+        QImage shown(box->size(), QImage::Format_RGB32);
+        shown.fill(Qt::magenta);
+        box->render(&shown);
+        const QImage whole = drawItem(*box, row, QRect(0, 0, 300, box->height()), false, QSize(300, 40));
+        QVERIFY2(textPixels(shown) == textPixels(whole),
+                 qPrintable(QStringLiteral("%1 is cut in a box %2 wide").arg(box->itemText(row)).arg(box->width())));
+    }
+    // Only as wide as the names need, with the final swatch, not the first.
+    QCOMPARE(box->width(), std::max(82, box->minimumSizeHint().width()));
+    QCOMPARE(box->geometry().topLeft(), QPoint(10, 10));
+    // A box given more room keeps it; one resized narrower on screen grows again.
+    window.resize(300, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->resize(150, 20);
+    QCOMPARE(box->width(), 150);
+    box->resize(40, 20);
+    QCOMPARE(box->width(), std::max(40, box->minimumSizeHint().width()));
 }
 
 void TestColorCBoxDraw::listDrawsItemsThroughDrawItem()

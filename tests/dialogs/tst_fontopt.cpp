@@ -85,7 +85,11 @@ void TestFontOpt::face()
     const QRect boxes[] = {{17, 35, 82, 20}, {110, 35, 82, 20}, {203, 35, 82, 20}, {296, 35, 82, 20}};
     const TColorCBox *colour[] = {dlg.color1, dlg.color2, dlg.color3, dlg.color4};
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(colour[i]->geometry(), boxes[i]);
+        // Widened only as far as the names need: the boxes never touch.
+        QVERIFY(testing::placedAt(colour[i], boxes[i]));
+        const int next = i < 3 ? boxes[i + 1].left() : colour[i]->parentWidget()->width() - 1;
+        QVERIFY2(colour[i]->geometry().right() < next, qPrintable(QString::number(colour[i]->width())));
+        QVERIFY(colour[i]->width() >= colour[i]->minimumSizeHint().width());
         QVERIFY(!colour[i]->ShowJP());
         QCOMPARE(colour[i]->BmpType(), bmRectangle);
         QCOMPARE(colour[i]->BmpWidth(), uint8_t(14));
