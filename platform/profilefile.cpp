@@ -372,13 +372,16 @@ FileProfileStore::~FileProfileStore() = default;
 
 const core::ProfileText &FileProfileStore::current()
 {
-    struct stat st {};
-    if (::stat(m_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
-        m_snapshot.reset();
-        return kNoFile;
+    // Without a snapshot to trust, asking first would only add a call.
+    if (m_snapshot && m_snapshot->trusted) {
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) != 0) {
+            m_snapshot.reset();
+            return kNoFile;
+        }
+        if (m_snapshot->sameFile(st))
+            return m_snapshot->text;
     }
-    if (m_snapshot && m_snapshot->trusted && m_snapshot->sameFile(st))
-        return m_snapshot->text;
 
     auto snap = std::make_unique<Snapshot>();
     const timespec readAt = clockNow(CLOCK_REALTIME);

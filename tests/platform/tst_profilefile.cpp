@@ -360,7 +360,7 @@ void TestProfileFile::twoProcessesLoseNothing()
         QVERIFY(pids[c] >= 0);
         if (pids[c] == 0) {
             ::alarm(kChildSeconds * 4);
-            FileProfileStore store(file);
+            FileProfileStore store(file, std::chrono::seconds(kChildSeconds)); // losing nothing, however slow the disk
             const std::string prefix = c == 0 ? "a" : "b";
             int failed = 0;
             for (int i = 0; i < kWrites; ++i)
