@@ -48,7 +48,7 @@ public:
     bool writeMany(const std::vector<core::ProfileWrite> &writes) override;
 
     const std::string &path() const { return m_path; }
-    int fileReads() const { return m_fileReads; } // times the file's bytes were read, for tests
+    int fileReads() const { return m_fileReads; } // times the file was opened to be read, for tests
 
 private:
     struct Snapshot;
