@@ -100,6 +100,20 @@ TempProfile &FullYearFile()
     return file;
 }
 
+// The same file written an hour ago, as a profile is at a start: a file just
+// written is read again at each read until it is a few seconds old.
+TempProfile &SettledFullYearFile()
+{
+    static TempProfile file(FullYearProfile());
+    static const bool settled = [] {
+        const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(file.path(), then);
+        return true;
+    }();
+    (void)settled;
+    return file;
+}
+
 core::MemoryProfileStore &FullYearMemory()
 {
     static core::MemoryProfileStore store(FullYearProfile());
@@ -215,6 +229,27 @@ void BM_ProfileGetInt_File(benchmark::State &state)
         benchmark::DoNotOptimize(store.getInt(core::key::kOptSection, core::key::kShowToday, 0));
 }
 BENCHMARK(BM_ProfileGetInt_File)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadMonthSchedule_SettledFile(benchmark::State &state)
+{
+    platform::FileProfileStore store(SettledFullYearFile().path());
+    core::MonthSchedule schedule;
+    int month = 0;
+    for (auto _ : state) {
+        core::LoadMonthSchedule(store, uint16_t(month % 12 + 1), schedule);
+        benchmark::DoNotOptimize(schedule.DayFlags[1]);
+        ++month;
+    }
+}
+BENCHMARK(BM_LoadMonthSchedule_SettledFile)->Unit(benchmark::kMicrosecond);
+
+void BM_ProfileGetString_SettledFile(benchmark::State &state)
+{
+    platform::FileProfileStore store(SettledFullYearFile().path());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.getString("Month12", "31", "").size());
+}
+BENCHMARK(BM_ProfileGetString_SettledFile)->Unit(benchmark::kMicrosecond);
 
 // Two values in turn, so that every write changes the file.
 void BM_ProfileWrite_File(benchmark::State &state)

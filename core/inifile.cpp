@@ -9,12 +9,15 @@ namespace ondrel::core::ini {
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kNewLine = "\r\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isLead(char c) { return sjis::isLeadByte(static_cast<unsigned char>(c)); }
+// A byte that starts a double-byte character; none does in UTF-8 text.
+bool isLead(char c, Charset cs)
+{
+    return cs == Charset::Cp932 && sjis::isLeadByte(static_cast<unsigned char>(c));
+}
 
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -53,18 +56,12 @@ std::size_t lineNext(std::string_view text, std::size_t brk)
     return brk + 1;
 }
 
-std::size_t bodyStart(std::string_view text)
-{
-    return text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
-}
-
 // Splits text into lines at CRLF, LF or CR. The next LF is found with memchr
 // and remembered; a CR is only looked for before it. Each byte is looked at
 // a bounded number of times whatever the mix of line ends.
 class LineScanner {
 public:
     LineScanner(std::string_view text, std::size_t pos) : m_text(text), m_pos(pos) {}
-    explicit LineScanner(std::string_view text) : LineScanner(text, bodyStart(text)) {}
 
     bool next(Line &line)
     {
@@ -96,21 +93,22 @@ private:
     std::size_t m_lf = kUnknown; // the next LF at or after m_pos, size() for none
 };
 
-enum class Kind { Blank, Comment, Section, Key, Other };
+enum class Kind { Blank, Section, Key };
 
 struct Parsed {
     Kind kind = Kind::Blank;
-    std::string_view name;  // section name or key, trimmed
+    std::string_view name;    // section name or key, trimmed
     std::size_t valuePos = 0; // key lines: first byte of the value
+    bool bare = false;        // a key line without '='
 };
 
 // True when the byte at pos starts a character, judged from the bytes before
 // it: the byte after one that cannot lead (a single-byte character or a
 // trail) starts a character, and the lead-range bytes after that pair up.
-bool startsCharacter(std::string_view text, std::size_t from, std::size_t pos)
+bool startsCharacter(std::string_view text, std::size_t from, std::size_t pos, Charset cs)
 {
     std::size_t run = 0;
-    while (pos - run > from && isLead(text[pos - run - 1]))
+    while (pos - run > from && isLead(text[pos - run - 1], cs))
         ++run;
     return run % 2 == 0;
 }
@@ -118,7 +116,8 @@ bool startsCharacter(std::string_view text, std::size_t from, std::size_t pos)
 // Name of a section line: from after '[' to the last ']' that is a character
 // of its own (not the trail byte of a double-byte character). False when the
 // line holds no such ']'.
-bool sectionName(std::string_view text, std::size_t open, std::size_t end, std::string_view &name)
+bool sectionName(std::string_view text, std::size_t open, std::size_t end, std::string_view &name,
+                 Charset cs)
 {
     const std::size_t from = open + 1;
     std::size_t limit = end;
@@ -127,7 +126,7 @@ bool sectionName(std::string_view text, std::size_t open, std::size_t end, std::
         if (!hit)
             return false;
         const std::size_t close = static_cast<std::size_t>(static_cast<const char *>(hit) - text.data());
-        if (startsCharacter(text, from, close)) {
+        if (startsCharacter(text, from, close, cs)) {
             name = trim(text.substr(from, close - from));
             return true;
         }
@@ -145,29 +144,27 @@ std::size_t firstNonBlank(std::string_view text, const Line &line)
     return p;
 }
 
-Parsed parseLine(std::string_view text, const Line &line)
+Parsed parseLine(std::string_view text, const Line &line, Charset cs)
 {
     Parsed out;
     const std::size_t p = firstNonBlank(text, line);
     if (p == line.end)
         return out;
-    const char c = text[p];
-    if (c == ';') {
-        out.kind = Kind::Comment;
+    if (text[p] == '[' && sectionName(text, p, line.end, out.name, cs)) {
+        out.kind = Kind::Section;
         return out;
     }
-    if (c == '[') {
-        out.kind = sectionName(text, p, line.end, out.name) ? Kind::Section : Kind::Other;
-        return out;
-    }
+    // Every other line is a key, a '[' line without ']' and a ';' line too.
+    out.kind = Kind::Key;
     // '=' is below the trail byte range, so a plain byte search is safe.
     const void *eq = std::memchr(text.data() + p, '=', line.end - p);
     if (!eq) {
-        out.kind = Kind::Other;
+        out.name = trim(text.substr(p, line.end - p));
+        out.valuePos = line.end;
+        out.bare = true;
         return out;
     }
     const std::size_t eqPos = static_cast<std::size_t>(static_cast<const char *>(eq) - text.data());
-    out.kind = Kind::Key;
     out.name = trim(text.substr(p, eqPos - p));
     std::size_t v = eqPos + 1;
     while (v < line.end && isBlank(text[v]))
@@ -202,9 +199,10 @@ std::size_t blankRunStart(std::string_view text, std::size_t from, std::size_t p
 // blanks stand between it and the start of its line. (A line break is never
 // a trail byte, so the byte after one always starts a line.) Each blank is
 // walked over at most once, by the first '[' after it.
-bool findSection(std::string_view text, std::string_view section, Line &header)
+bool findSection(std::string_view text, std::string_view section, Line &header, Charset cs)
 {
-    const std::size_t base = bodyStart(text);
+    if (section.empty())
+        return false; // "[]" never matches
     const std::size_t n = text.size();
     // The next CR and LF are remembered across candidates, so each byte is
     // searched over once whatever the line ends are.
@@ -219,23 +217,23 @@ bool findSection(std::string_view text, std::string_view section, Line &header)
         return nextCr < nextLf ? nextCr : nextLf;
     };
 
-    std::size_t p = base;
+    std::size_t p = 0;
     while (p < n) {
         const void *hit = std::memchr(text.data() + p, '[', n - p);
         if (!hit)
             return false;
         const std::size_t open = static_cast<std::size_t>(static_cast<const char *>(hit) - text.data());
-        const std::size_t start = blankRunStart(text, base, open);
-        const bool lineStart = start == base || text[start - 1] == '\r' || text[start - 1] == '\n';
+        const std::size_t start = blankRunStart(text, 0, open);
+        const bool lineStart = start == 0 || text[start - 1] == '\r' || text[start - 1] == '\n';
         // A quick look at the name before the line's end is looked for.
         std::size_t q = open + 1;
         while (lineStart && q < n && isBlank(text[q]))
             ++q;
         const bool candidate = lineStart && n - q >= section.size()
-                               && namesEqual(text.substr(q, section.size()), section);
+                               && namesEqual(text.substr(q, section.size()), section, cs);
         const std::size_t end = breakAfter(open);
         std::string_view name;
-        if (candidate && sectionName(text, open, end, name) && namesEqual(name, section)) {
+        if (candidate && sectionName(text, open, end, name, cs) && namesEqual(name, section, cs)) {
             header = {start, end, lineNext(text, end)};
             return true;
         }
@@ -254,10 +252,10 @@ bool hasLineBreakOrNul(std::string_view s)
     return false;
 }
 
-bool hasCloseBracket(std::string_view s)
+bool hasCloseBracket(std::string_view s, Charset cs)
 {
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (isLead(s[i]) && i + 1 < s.size())
+        if (isLead(s[i], cs) && i + 1 < s.size())
             ++i;
         else if (s[i] == ']')
             return true;
@@ -265,13 +263,14 @@ bool hasCloseBracket(std::string_view s)
     return false;
 }
 
-// A lone lead byte at the end would take the ']' of "[name]" as its trail byte.
-bool endsInLeadByte(std::string_view s)
+// A lone lead byte at the end would take the ']' of "[name]", or the '=' of
+// "key=value", as its trail byte.
+bool endsInLeadByte(std::string_view s, Charset cs)
 {
     bool lone = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        lone = isLead(s[i]) && i + 1 == s.size();
-        if (isLead(s[i]))
+        lone = isLead(s[i], cs) && i + 1 == s.size();
+        if (isLead(s[i], cs))
             ++i;
     }
     return lone;
@@ -284,12 +283,12 @@ bool endsWithLineBreak(std::string_view text)
 
 } // namespace
 
-bool namesEqual(std::string_view a, std::string_view b)
+bool namesEqual(std::string_view a, std::string_view b, Charset cs)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (isLead(a[i]) && i + 1 < a.size()) {
+        if (isLead(a[i], cs) && i + 1 < a.size()) {
             // The trail byte may be in the letter range: compare it as is.
             if (a[i] != b[i] || a[i + 1] != b[i + 1])
                 return false;
@@ -302,19 +301,19 @@ bool namesEqual(std::string_view a, std::string_view b)
 }
 
 std::optional<std::string_view> lookup(std::string_view text, std::string_view section,
-                                       std::string_view key)
+                                       std::string_view key, Charset cs)
 {
     section = trim(section);
     key = trim(key);
     Line line;
-    if (!findSection(text, section, line))
+    if (!findSection(text, section, line, cs))
         return std::nullopt;
     LineScanner lines(text, line.next);
     while (lines.next(line)) {
-        const Parsed p = parseLine(text, line);
+        const Parsed p = parseLine(text, line, cs);
         if (p.kind == Kind::Section)
             return std::nullopt; // the first section of a name wins
-        if (p.kind == Kind::Key && namesEqual(p.name, key))
+        if (p.kind == Kind::Key && namesEqual(p.name, key, cs))
             return text.substr(p.valuePos, line.end - p.valuePos);
     }
     return std::nullopt;
@@ -322,7 +321,8 @@ std::optional<std::string_view> lookup(std::string_view text, std::string_view s
 
 std::vector<std::optional<std::string_view>> lookupMany(std::string_view text,
                                                         std::string_view section,
-                                                        const std::vector<std::string> &keys)
+                                                        const std::vector<std::string> &keys,
+                                                        Charset cs)
 {
     std::vector<std::optional<std::string_view>> out(keys.size());
     std::vector<std::string_view> wanted;
@@ -333,17 +333,17 @@ std::vector<std::optional<std::string_view>> lookupMany(std::string_view text,
     section = trim(section);
 
     Line line;
-    if (!findSection(text, section, line))
+    if (!findSection(text, section, line, cs))
         return out;
     LineScanner lines(text, line.next);
     while (missing > 0 && lines.next(line)) {
-        const Parsed p = parseLine(text, line);
+        const Parsed p = parseLine(text, line, cs);
         if (p.kind == Kind::Section)
             break;
         if (p.kind != Kind::Key)
             continue;
         for (std::size_t i = 0; i < wanted.size(); ++i) {
-            if (!out[i] && namesEqual(p.name, wanted[i])) {
+            if (!out[i] && namesEqual(p.name, wanted[i], cs)) {
                 out[i] = text.substr(p.valuePos, line.end - p.valuePos);
                 --missing;
             }
@@ -352,28 +352,37 @@ std::vector<std::optional<std::string_view>> lookupMany(std::string_view text,
     return out;
 }
 
-std::optional<std::string> applyWrite(std::string_view text, std::string_view section,
-                                      std::string_view key, std::optional<std::string_view> value)
+bool storable(std::string_view section, std::string_view key, std::optional<std::string_view> value,
+              Charset cs)
 {
     section = trim(section);
     key = trim(key);
-    if (hasLineBreakOrNul(section) || hasCloseBracket(section) || endsInLeadByte(section))
-        return std::nullopt;
+    if (section.empty() || hasLineBreakOrNul(section) || hasCloseBracket(section, cs)
+        || endsInLeadByte(section, cs))
+        return false;
     if (key.empty() || hasLineBreakOrNul(key) || key.find('=') != std::string_view::npos
-        || key.front() == '[' || key.front() == ';')
+        || key.front() == '[' || endsInLeadByte(key, cs))
+        return false;
+    return !(value && hasLineBreakOrNul(*value));
+}
+
+std::optional<std::string> applyWrite(std::string_view text, std::string_view section,
+                                      std::string_view key, std::optional<std::string_view> value,
+                                      Charset cs)
+{
+    if (!storable(section, key, value, cs))
         return std::nullopt;
-    if (value && hasLineBreakOrNul(*value))
-        return std::nullopt;
+    section = trim(section);
+    key = trim(key);
 
     Line line;
-    if (!findSection(text, section, line)) {
+    if (!findSection(text, section, line, cs)) {
         if (!value)
             return std::string(text);
         std::string out;
         out.reserve(text.size() + section.size() + key.size() + value->size() + 8);
         out.append(text);
-        const bool onlyBom = text == kBom;
-        if (!text.empty() && !onlyBom && !endsWithLineBreak(text))
+        if (!text.empty() && !endsWithLineBreak(text))
             out.append(kNewLine);
         out.append("[").append(section).append("]").append(kNewLine);
         out.append(key).append("=").append(*value).append(kNewLine);
@@ -384,17 +393,17 @@ std::optional<std::string> applyWrite(std::string_view text, std::string_view se
     LineScanner lines(text, line.next);
     Line insertAfter = line;
     std::vector<Line> matches; // key lines of this name; only the first is live
-    std::size_t matchValuePos = 0;
+    Parsed live;
     while (lines.next(line)) {
-        const Parsed p = parseLine(text, line);
+        const Parsed p = parseLine(text, line, cs);
         if (p.kind == Kind::Section)
             break;
-        if (p.kind == Kind::Blank || p.kind == Kind::Comment)
+        if (p.kind == Kind::Blank)
             continue;
         insertAfter = line;
-        if (p.kind == Kind::Key && namesEqual(p.name, key)) {
+        if (namesEqual(p.name, key, cs)) {
             if (matches.empty())
-                matchValuePos = p.valuePos;
+                live = p;
             matches.push_back(line);
             if (value)
                 break; // a replacement touches only the live line
@@ -418,12 +427,14 @@ std::optional<std::string> applyWrite(std::string_view text, std::string_view se
 
     if (!matches.empty()) {
         const Line &m = matches.front();
-        const std::string_view old = text.substr(matchValuePos, m.end - matchValuePos);
+        const std::string_view old = text.substr(live.valuePos, m.end - live.valuePos);
         if (old == *value)
             return std::string(text);
         // The key as the user spelled it, '=' and the blanks after it stay.
-        out.reserve(text.size() - old.size() + value->size());
-        out.append(text.substr(0, matchValuePos));
+        out.reserve(text.size() - old.size() + value->size() + 1);
+        out.append(text.substr(0, live.valuePos));
+        if (live.bare)
+            out.push_back('=');
         out.append(*value);
         out.append(text.substr(m.end));
         return out;

@@ -14,6 +14,39 @@ std::string CutToBuffer(std::string_view value, std::size_t size)
     return std::string(value.substr(0, sjis::boundary(value, size - 1)));
 }
 
+bool ProfileStore::writeMany(const std::vector<ProfileWrite> &writes)
+{
+    bool ok = true;
+    for (const ProfileWrite &w : writes)
+        ok = write(w.section, w.key, w.value) && ok;
+    return ok;
+}
+
+bool ProfileStore::writeSettings(std::vector<ProfileWrite> writes)
+{
+    std::vector<ProfileWrite> batch;
+    batch.reserve(m_deferred.size() + writes.size());
+    for (ProfileWrite &d : m_deferred) {
+        bool superseded = false;
+        for (const ProfileWrite &w : writes)
+            superseded = superseded || (w.section == d.section && w.key == d.key);
+        if (!superseded)
+            batch.push_back(std::move(d));
+    }
+    m_deferred.clear();
+    bool allStorable = true;
+    for (ProfileWrite &w : writes) {
+        if (ini::storable(w.section, w.key, w.value))
+            batch.push_back(std::move(w));
+        else
+            allStorable = false;
+    }
+    if (batch.empty() || writeMany(batch))
+        return allStorable;
+    m_deferred = std::move(batch);
+    return false;
+}
+
 std::vector<std::string> ProfileStore::getStrings(std::string_view section,
                                                   const std::vector<std::string> &keys,
                                                   std::string_view def, std::size_t size)
@@ -25,59 +58,116 @@ std::vector<std::string> ProfileStore::getStrings(std::string_view section,
     return out;
 }
 
-int32_t ProfileIntIn(std::string_view text, std::string_view section, std::string_view key,
+int32_t ProfileIntIn(const ProfileText &text, std::string_view section, std::string_view key,
                      int32_t def)
 {
-    const auto value = ini::lookup(text, section, key);
+    // Digits, signs and blanks are the same bytes in every encoding.
+    const auto value = text.unicode()
+                           ? ini::lookup(text.body(), text.toBody(section), text.toBody(key), text.charset())
+                           : ini::lookup(text.body(), section, key);
     if (!value)
         return def;
     return ini::parseInt(*value).value_or(def);
 }
 
-std::string ProfileStringIn(std::string_view text, std::string_view section, std::string_view key,
+std::string ProfileStringIn(const ProfileText &text, std::string_view section, std::string_view key,
                             std::string_view def, std::size_t size)
 {
-    const auto value = ini::lookup(text, section, key);
-    return CutToBuffer(value ? *value : def, size);
+    if (!text.unicode()) {
+        const auto value = ini::lookup(text.body(), section, key);
+        return CutToBuffer(value ? *value : def, size);
+    }
+    const auto value = ini::lookup(text.body(), text.toBody(section), text.toBody(key), text.charset());
+    return CutToBuffer(value ? text.fromBody(*value, size) : std::string(def), size);
 }
 
-std::vector<std::string> ProfileStringsIn(std::string_view text, std::string_view section,
+std::vector<std::string> ProfileStringsIn(const ProfileText &text, std::string_view section,
                                           const std::vector<std::string> &keys,
                                           std::string_view def, std::size_t size)
 {
-    const auto values = ini::lookupMany(text, section, keys);
     std::vector<std::string> out;
-    out.reserve(values.size());
-    for (const auto &v : values)
-        out.push_back(CutToBuffer(v ? *v : def, size));
+    out.reserve(keys.size());
+    if (!text.unicode()) {
+        for (const auto &v : ini::lookupMany(text.body(), section, keys))
+            out.push_back(CutToBuffer(v ? *v : def, size));
+        return out;
+    }
+    std::vector<std::string> bodyKeys;
+    bodyKeys.reserve(keys.size());
+    for (const std::string &k : keys)
+        bodyKeys.push_back(text.toBody(k));
+    for (const auto &v : ini::lookupMany(text.body(), text.toBody(section), bodyKeys, text.charset()))
+        out.push_back(CutToBuffer(v ? text.fromBody(*v, size) : std::string(def), size));
     return out;
+}
+
+std::optional<std::string> EditProfile(const ProfileText &text, const std::vector<ProfileWrite> &writes,
+                                       std::size_t *refused)
+{
+    std::optional<std::string> edited;
+    std::size_t left = 0;
+    for (const ProfileWrite &w : writes) {
+        // Judged as the program gives them, so a file's encoding never
+        // changes what is refused.
+        if (!ini::storable(w.section, w.key, w.value)) {
+            ++left;
+            continue;
+        }
+        const std::string_view current = edited ? std::string_view(*edited) : text.body();
+        std::optional<std::string> next;
+        if (text.unicode()) {
+            std::optional<std::string> value;
+            if (w.value)
+                value = text.toBody(*w.value);
+            next = ini::applyWrite(current, text.toBody(w.section), text.toBody(w.key),
+                                   value ? std::optional<std::string_view>(*value) : std::nullopt,
+                                   text.charset());
+        } else {
+            next = ini::applyWrite(current, w.section, w.key,
+                                   w.value ? std::optional<std::string_view>(*w.value) : std::nullopt);
+        }
+        if (next)
+            edited = std::move(next);
+        else
+            ++left; // not reached: storable in code page 932 is storable in UTF-8
+    }
+    if (refused)
+        *refused = left;
+    if (edited && *edited == text.body())
+        edited.reset();
+    return edited;
 }
 
 int32_t MemoryProfileStore::getInt(std::string_view section, std::string_view key, int32_t def)
 {
-    return ProfileIntIn(m_text, section, key, def);
+    return ProfileIntIn(ProfileText(m_text), section, key, def);
 }
 
 std::string MemoryProfileStore::getString(std::string_view section, std::string_view key,
                                           std::string_view def, std::size_t size)
 {
-    return ProfileStringIn(m_text, section, key, def, size);
+    return ProfileStringIn(ProfileText(m_text), section, key, def, size);
 }
 
 std::vector<std::string> MemoryProfileStore::getStrings(std::string_view section,
                                                         const std::vector<std::string> &keys,
                                                         std::string_view def, std::size_t size)
 {
-    return ProfileStringsIn(m_text, section, keys, def, size);
+    return ProfileStringsIn(ProfileText(m_text), section, keys, def, size);
 }
 
 bool MemoryProfileStore::write(std::string_view section, std::string_view key,
                                std::optional<std::string_view> value)
 {
-    auto text = ini::applyWrite(m_text, section, key, value);
-    if (!text)
+    std::size_t refused = 0;
+    const ProfileText text(m_text);
+    const auto edited = EditProfile(
+        text, {{std::string(section), std::string(key), value ? std::optional<std::string>(*value) : std::nullopt}},
+        &refused);
+    if (refused > 0)
         return false;
-    m_text = std::move(*text);
+    if (edited)
+        m_text = text.encode(*edited);
     ++m_writes;
     return true;
 }

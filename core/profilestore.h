@@ -1,6 +1,7 @@
 #pragma once
 // The three profile operations every stored read and write goes through.
-// Section, key and value texts are bytes of code page 932, as in the file.
+// Section, key and value texts are bytes of code page 932, whatever the
+// encoding of the file (core/profiletext.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/profiletext.h"
+
 namespace ondrel::core {
 
 // Size every caller passes: at most kProfileBufferSize - 1 = 254 bytes come back.
 constexpr std::size_t kProfileBufferSize = 255;
+
+// One write of a batch; no value removes the key.
+struct ProfileWrite {
+    std::string section, key;
+    std::optional<std::string> value;
+};
 
 class ProfileStore {
 public:
@@ -38,11 +47,28 @@ public:
                                                 std::size_t size = kProfileBufferSize);
 
     // Sets key to value, creating file, section and key as needed; nullopt
-    // removes the key. A section, key or value holding CR, LF or NUL (or a
-    // section with ']' or a key with '=') is refused. Returns false when the
-    // write was refused or failed; the program never looks at it.
+    // removes the key. A write that is not storable (ini::storable: CR, LF
+    // or NUL, a section with ']', a key with '=', ...) is refused. Returns
+    // false when the write was refused or failed.
     virtual bool write(std::string_view section, std::string_view key,
                        std::optional<std::string_view> value) = 0;
+
+    // The writes in order as one change: a store on a file applies all of
+    // them or, when the file can't be written, none. Writes that are not
+    // storable are left out. Returns false when one was left out or the
+    // change failed. This one makes one write() each.
+    virtual bool writeMany(const std::vector<ProfileWrite> &writes);
+
+    // Writes of settings, which the user is not told about when they fail:
+    // those that failed before (another copy held the file too long, say)
+    // go first, and whatever fails now is kept for the next call. A later
+    // write of a key takes the place of a kept one. Returns false when this
+    // call's change failed (refused writes are never kept).
+    bool writeSettings(std::vector<ProfileWrite> writes);
+    bool hasDeferredWrites() const { return !m_deferred.empty(); }
+
+private:
+    std::vector<ProfileWrite> m_deferred;
 };
 
 // What a buffer of size bytes receives of value: the text up to its first
@@ -51,16 +77,24 @@ public:
 std::string CutToBuffer(std::string_view value, std::size_t size);
 
 // The three reads on the text of a whole profile file, as the stores give them.
-int32_t ProfileIntIn(std::string_view text, std::string_view section, std::string_view key,
+int32_t ProfileIntIn(const ProfileText &text, std::string_view section, std::string_view key,
                      int32_t def);
-std::string ProfileStringIn(std::string_view text, std::string_view section, std::string_view key,
-                            std::string_view def, std::size_t size = kProfileBufferSize);
-std::vector<std::string> ProfileStringsIn(std::string_view text, std::string_view section,
+std::string ProfileStringIn(const ProfileText &text, std::string_view section,
+                            std::string_view key, std::string_view def,
+                            std::size_t size = kProfileBufferSize);
+std::vector<std::string> ProfileStringsIn(const ProfileText &text, std::string_view section,
                                           const std::vector<std::string> &keys,
                                           std::string_view def,
                                           std::size_t size = kProfileBufferSize);
 
-// A store over a byte string in memory, for tests and for reading a file once.
+// The body of text after the writes in order, in its own encoding, or
+// nullopt when it stays as it is. Writes that are not storable are left out
+// and counted in *refused (when given).
+std::optional<std::string> EditProfile(const ProfileText &text,
+                                       const std::vector<ProfileWrite> &writes,
+                                       std::size_t *refused = nullptr);
+
+// A store over the bytes of a file in memory, for tests and for reading a file once.
 class MemoryProfileStore : public ProfileStore {
 public:
     explicit MemoryProfileStore(std::string text = {}) : m_text(std::move(text)) {}

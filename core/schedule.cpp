@@ -129,9 +129,9 @@ SaveResult SaveEntry(ProfileStore &store, uint16_t month, uint16_t day, uint8_t 
                                                                  : SaveResult::Refused;
 }
 
-void DeleteEntry(ProfileStore &store, uint16_t month, uint16_t day)
+bool DeleteEntry(ProfileStore &store, uint16_t month, uint16_t day)
 {
-    store.write(MonthSection(month), IntText(day), std::nullopt);
+    return store.write(MonthSection(month), IntText(day), std::nullopt);
 }
 
 } // namespace ondrel::core

@@ -64,8 +64,9 @@ enum class SaveResult { Written, EmptyComment, Unencodable, Refused };
 SaveResult SaveEntry(ProfileStore &store, uint16_t month, uint16_t day, uint8_t flags,
                      std::string_view comment);
 
-// Removes the entry; a day without one changes nothing.
-void DeleteEntry(ProfileStore &store, uint16_t month, uint16_t day);
+// Removes the entry; a day without one changes nothing. Returns false when
+// the entry is still there: the write failed.
+bool DeleteEntry(ProfileStore &store, uint16_t month, uint16_t day);
 
 std::string MonthSection(uint16_t month); // "Month5"
 

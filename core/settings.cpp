@@ -25,13 +25,13 @@ std::string IntText(int32_t value)
     return std::to_string(value);
 }
 
-void EnsureIniCheckFlag(ProfileStore &store)
+bool EnsureIniCheckFlag(ProfileStore &store)
 {
     const int32_t v = store.getInt(key::kPosSection, key::kIniCheckFlag, 0);
-    if ((static_cast<uint32_t>(v) & 0xFFFFu) == 0) {
-        store.write(key::kPosSection, key::kIniCheckFlag, "1");
-        store.write(key::kOptSection, key::kIniCheckFlag, "1");
-    }
+    if ((static_cast<uint32_t>(v) & 0xFFFFu) != 0)
+        return true;
+    return store.writeSettings({{key::kPosSection, key::kIniCheckFlag, "1"},
+                                {key::kOptSection, key::kIniCheckFlag, "1"}});
 }
 
 Settings LoadSettings(ProfileStore &store)
@@ -59,18 +59,21 @@ Settings LoadSettings(ProfileStore &store)
     return s;
 }
 
-void SaveSettings(ProfileStore &store, const Settings &settings)
+namespace {
+
+std::vector<ProfileWrite> settingsWrites(const Settings &settings)
 {
-    store.write(key::kPosSection, key::kWinPosX, IntText(settings.Left));
-    store.write(key::kPosSection, key::kWinPosY, IntText(settings.Top));
-    store.write(key::kPosSection, key::kWinPosW, IntText(settings.Width));
-    store.write(key::kPosSection, key::kWinPosH, IntText(settings.Height));
+    std::vector<ProfileWrite> w;
+    w.push_back({key::kPosSection, key::kWinPosX, IntText(settings.Left)});
+    w.push_back({key::kPosSection, key::kWinPosY, IntText(settings.Top)});
+    w.push_back({key::kPosSection, key::kWinPosW, IntText(settings.Width)});
+    w.push_back({key::kPosSection, key::kWinPosH, IntText(settings.Height)});
 
     const FontOptions &f = settings.font;
-    store.write(key::kOptSection, key::kFontColor1, IntText(static_cast<int32_t>(f.fontColor1)));
-    store.write(key::kOptSection, key::kFontColor2, IntText(static_cast<int32_t>(f.fontColor2)));
-    store.write(key::kOptSection, key::kFontColor3, IntText(static_cast<int32_t>(f.fontColor3)));
-    store.write(key::kOptSection, key::kFontColor4, IntText(static_cast<int32_t>(f.fontColor4)));
+    w.push_back({key::kOptSection, key::kFontColor1, IntText(static_cast<int32_t>(f.fontColor1))});
+    w.push_back({key::kOptSection, key::kFontColor2, IntText(static_cast<int32_t>(f.fontColor2))});
+    w.push_back({key::kOptSection, key::kFontColor3, IntText(static_cast<int32_t>(f.fontColor3))});
+    w.push_back({key::kOptSection, key::kFontColor4, IntText(static_cast<int32_t>(f.fontColor4))});
 
     // A face the file can't hold (characters outside code page 932, a line
     // break) keeps the stored one rather than writing a mangled name. A long
@@ -79,9 +82,30 @@ void SaveSettings(ProfileStore &store, const Settings &settings)
     std::string face = sjis::fromUtf8(f.fontName, &ok);
     if (storableFaceName(face, ok)) {
         face.resize(sjis::boundary(face, kProfileBufferSize - 1));
-        store.write(key::kOptSection, key::kFontName, face);
+        w.push_back({key::kOptSection, key::kFontName, face});
     }
-    store.write(key::kOptSection, key::kFontBold, IntText(f.fontBold));
+    w.push_back({key::kOptSection, key::kFontBold, IntText(f.fontBold)});
+    return w;
+}
+
+ProfileWrite minimizedWrite(int32_t isMinimized)
+{
+    return {key::kPosSection, key::kMinimized, IntText(isMinimized)};
+}
+
+} // namespace
+
+bool SaveSettings(ProfileStore &store, const Settings &settings)
+{
+    return store.writeSettings(settingsWrites(settings));
+}
+
+bool WriteAtClose(ProfileStore &store, int32_t isMinimized, const Settings &settings)
+{
+    std::vector<ProfileWrite> w{minimizedWrite(isMinimized)};
+    for (ProfileWrite &s : settingsWrites(settings))
+        w.push_back(std::move(s));
+    return store.writeSettings(std::move(w));
 }
 
 int32_t ReadMinimized(ProfileStore &store)
@@ -89,14 +113,14 @@ int32_t ReadMinimized(ProfileStore &store)
     return store.getInt(key::kPosSection, key::kMinimized, 0);
 }
 
-void WriteMinimized(ProfileStore &store, int32_t isMinimized)
+bool WriteMinimized(ProfileStore &store, int32_t isMinimized)
 {
-    store.write(key::kPosSection, key::kMinimized, IntText(isMinimized));
+    return store.writeSettings({minimizedWrite(isMinimized)});
 }
 
-void WriteToggle(ProfileStore &store, const char *toggleKey, int32_t on)
+bool WriteToggle(ProfileStore &store, const char *toggleKey, int32_t on)
 {
-    store.write(key::kOptSection, toggleKey, on != 0 ? "1" : "0");
+    return store.writeSettings({{key::kOptSection, toggleKey, on != 0 ? "1" : "0"}});
 }
 
 } // namespace ondrel::core

@@ -56,9 +56,14 @@ struct Settings {
 // Decimal text of value: a minus sign for negatives, no leading zeros.
 std::string IntText(int32_t value);
 
+// Settings writes go through ProfileStore::writeSettings: one that fails
+// (the file locked by another copy too long, a read-only file) is tried
+// again with the next settings write of the same store. Each returns false
+// when its change did not reach the file.
+
 // Writes "IniCheckFlag" = "1" in both sections when the low 16 bits of the
 // stored one in "Position & Size Seting" are zero (missing included).
-void EnsureIniCheckFlag(ProfileStore &store);
+bool EnsureIniCheckFlag(ProfileStore &store);
 
 // Reads every setting in the stored order; missing keys give the defaults.
 // The face name is converted from code page 932 to UTF-8.
@@ -68,13 +73,17 @@ Settings LoadSettings(ProfileStore &store);
 // "Minimized", not "IniCheckFlag"). The face name is written in code page 932,
 // cut to 254 bytes at a character; a name with characters code page 932
 // lacks, or with a line break, is not written (the stored face stays).
-void SaveSettings(ProfileStore &store, const Settings &settings);
+bool SaveSettings(ProfileStore &store, const Settings &settings);
+
+// What the main window writes when it closes: "Minimized", then what
+// SaveSettings writes, as one change of the file.
+bool WriteAtClose(ProfileStore &store, int32_t isMinimized, const Settings &settings);
 
 // "Minimized" of "Position & Size Seting", read (default 0) and written.
 int32_t ReadMinimized(ProfileStore &store);
-void WriteMinimized(ProfileStore &store, int32_t isMinimized);
+bool WriteMinimized(ProfileStore &store, int32_t isMinimized);
 
 // Writes one toggle ("MessageBeep" or "ShowToday") as "1" or "0".
-void WriteToggle(ProfileStore &store, const char *toggleKey, int32_t on);
+bool WriteToggle(ProfileStore &store, const char *toggleKey, int32_t on);
 
 } // namespace ondrel::core

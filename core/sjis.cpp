@@ -167,6 +167,92 @@ const DecodeTable &decodeTable()
     return *table;
 }
 
+// The code point of one character of code page 932 (one or two bytes), kUnmapped if none.
+char32_t decodeOneCp932(std::string_view s)
+{
+    const DecodeTable &table = decodeTable();
+    const auto b = static_cast<unsigned char>(s[0]);
+    if (s.size() == 1)
+        return b < 0x80 ? b : (isLeadByte(b) ? kUnmapped : table.single[b]);
+    if (s.size() == 2 && isLeadByte(b) && isTrailByte(static_cast<unsigned char>(s[1])))
+        return table.pair[pairIndex(b, static_cast<unsigned char>(s[1]))];
+    return kUnmapped;
+}
+
+// Characters whose form in iconv's table is one-way to ASCII, stored as the
+// full-width character that shows the same.
+struct StoredAs {
+    std::string_view utf8, cp932;
+};
+constexpr StoredAs kStoredAs[] = {
+    {"\xC2\xA5", "\x81\x8F"},     // ¥ as ￥, not 0x5C (a backslash)
+    {"\xE2\x80\xBE", "\x81\x50"}, // ‾ as ￣, not 0x7E ('~')
+};
+
+// One-way forms that read back as a character that looks the same; input
+// methods on Linux give 〜 (U+301C) where Windows gives ～.
+struct LookAlike {
+    char32_t from, readsAs;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {0x301C, 0xFF5E}, // 〜 ～
+    {0x2212, 0xFF0D}, // − －
+    {0x2016, 0x2225}, // ‖ ∥
+    {0x00A2, 0xFFE0}, // ¢ ￠
+    {0x00A3, 0xFFE1}, // £ ￡
+    {0x00AC, 0xFFE2}, // ¬ ￢
+    {0x2014, 0x2015}, // — ―
+};
+
+bool readsAsItself(char32_t cp, char32_t back)
+{
+    if (back == cp)
+        return true;
+    for (const LookAlike &l : kLookAlikes) {
+        if (l.from == cp)
+            return l.readsAs == back;
+    }
+    return false;
+}
+
+// Encodes one character at a time, so that each can be checked to read back
+// as itself (or as one that looks the same).
+class CharEncoder {
+public:
+    CharEncoder() : m_cv(kCp932, kUtf8) {}
+
+    // Appends the code-page-932 form of the one UTF-8 sequence seq to out;
+    // false (out unchanged) when it has none that reads back as itself.
+    bool append(std::string_view seq, std::string &out)
+    {
+        if (seq.size() == 1 && static_cast<unsigned char>(seq[0]) < 0x80) {
+            out.push_back(seq[0]);
+            return true;
+        }
+        for (const StoredAs &s : kStoredAs) {
+            if (seq == s.utf8) {
+                out.append(s.cp932);
+                return true;
+            }
+        }
+        const char32_t cp = decodeOneUtf8(seq);
+        if (cp == kUnmapped || !m_cv.valid())
+            return false;
+        m_scratch.clear();
+        const char *in = seq.data();
+        std::size_t left = seq.size();
+        if (m_cv.run(in, left, m_scratch) != 0 || m_scratch.empty()
+            || !readsAsItself(cp, decodeOneCp932(m_scratch)))
+            return false;
+        out.append(m_scratch);
+        return true;
+    }
+
+private:
+    Converter m_cv;
+    std::string m_scratch;
+};
+
 } // namespace
 
 bool isLeadByte(unsigned char b)
@@ -183,22 +269,17 @@ std::string fromUtf8(std::string_view utf8, bool *ok)
 
     std::string out;
     out.reserve(utf8.size());
-    Converter cv(kCp932, kUtf8);
-    const char *in = utf8.data();
-    std::size_t left = utf8.size();
-    while (left > 0) {
-        if (!cv.valid() && static_cast<unsigned char>(*in) < 0x80) {
-            out.push_back(*in++);
-            --left;
-        } else if (!cv.valid() || cv.run(in, left, out) != 0) {
+    CharEncoder encoder;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t len = utf8SequenceLength(utf8.substr(pos));
+        if (!encoder.append(utf8.substr(pos, len), out)) {
             // Unencodable or malformed: one '?' for the whole UTF-8 sequence.
             out.push_back('?');
             if (ok)
                 *ok = false;
-            const std::size_t skip = utf8SequenceLength(std::string_view(in, left));
-            in += skip;
-            left -= skip;
         }
+        pos += len;
     }
     return out;
 }
@@ -269,21 +350,14 @@ std::string truncateUtf8(std::string_view utf8, std::size_t maxBytes)
     if (isAscii(utf8))
         return std::string(utf8.substr(0, maxBytes));
 
-    Converter cv(kCp932, kUtf8);
+    CharEncoder encoder;
     std::size_t used = 0;
     std::size_t pos = 0;
     std::string scratch;
     while (pos < utf8.size()) {
-        const std::string_view rest = utf8.substr(pos);
-        const std::size_t len = utf8SequenceLength(rest);
-        std::size_t bytes = 1; // ASCII, and '?' for what has no form
-        if (len > 1 && cv.valid()) {
-            scratch.clear();
-            const char *in = rest.data();
-            std::size_t left = len;
-            if (cv.run(in, left, scratch) == 0)
-                bytes = scratch.size();
-        }
+        const std::size_t len = utf8SequenceLength(utf8.substr(pos));
+        scratch.clear();
+        const std::size_t bytes = encoder.append(utf8.substr(pos, len), scratch) ? scratch.size() : 1;
         if (used + bytes > maxBytes)
             break;
         used += bytes;

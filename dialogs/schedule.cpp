@@ -209,11 +209,16 @@ void Tscdlopt::Button2Click()
 
 void Tscdlopt::Button3Click()
 {
+    if (m_store && !core::DeleteEntry(*m_store, m_month, m_day)) {
+        // The entry is still there: closing would look as if it had gone.
+        QMessageBox::warning(this, QStringLiteral("Ondrel"),
+                             QString::fromUtf8("スケジュールを削除できませんでした。"
+                                               "設定ファイル（ONDREL.INI）に書き込めません。"));
+        return;
+    }
     Edit1->clear();
     check1->setChecked(false);
     check2->setChecked(false);
-    if (m_store)
-        core::DeleteEntry(*m_store, m_month, m_day);
     close();
 }
 

@@ -433,7 +433,6 @@ void TCalendarForm::closeEvent(QCloseEvent *event)
 
 void TCalendarForm::FormCloseQuery()
 {
-    core::WriteMinimized(m_store, IsMinimized);
     // The client area's bounds, as LoadSettings applies them, so an unchanged
     // window writes back the numbers it read.
     const QRect g = geometry();
@@ -441,7 +440,8 @@ void TCalendarForm::FormCloseQuery()
     m_settings.Top = g.y();
     m_settings.Width = g.width();
     m_settings.Height = g.height();
-    core::SaveSettings(m_store, m_settings);
+    // "Minimized" and the settings, as one change of the file.
+    core::WriteAtClose(m_store, IsMinimized, m_settings);
 }
 
 } // namespace ondrel

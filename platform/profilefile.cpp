@@ -1,10 +1,12 @@
 #include "platform/profilefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -70,6 +72,13 @@ public:
     std::size_t capacity() const { return m_capacity; }
     void grow(std::size_t n) { m_size += n; }
     void clear() { m_size = 0; }
+    void assign(std::string_view bytes)
+    {
+        clear();
+        reserve(bytes.size());
+        std::memcpy(m_data.get(), bytes.data(), bytes.size());
+        m_size = bytes.size();
+    }
 
 private:
     std::unique_ptr<char[]> m_data;
@@ -153,21 +162,6 @@ mode_t currentUmask()
     return mask;
 }
 
-// The file a write replaces: through a symbolic link to its target, so the
-// link stays a link.
-std::string resolveTarget(const std::string &path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char *real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
 void splitPath(const std::string &path, std::string &dir, std::string &base)
 {
     const std::size_t slash = path.rfind('/');
@@ -180,14 +174,59 @@ void splitPath(const std::string &path, std::string &dir, std::string &base)
     }
 }
 
+// The file a write replaces: through symbolic links to their target, also
+// when the target does not exist yet, so a link stays a link. Empty when the
+// links loop.
+std::string resolveTarget(const std::string &path)
+{
+    constexpr int kMaxLinks = 40; // what the kernel follows in one path
+    std::string p = path;
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+            return {};
+        link.resize(static_cast<std::size_t>(n));
+        if (link.front() != '/') {
+            std::string dir, base;
+            splitPath(p, dir, base);
+            link = (dir == "/" ? dir : dir + "/") + link;
+        }
+        p = std::move(link);
+    }
+    return {};
+}
+
 std::string tempPrefix(const std::string &dir, const std::string &base)
 {
     return (dir == "/" ? dir : dir + "/") + "." + base + ".";
 }
 
-// Temporary files only exist while their writer holds the lock; one found by
-// the holder of the lock was left by a writer that died.
-void removeStaleTemps(const std::string &dir, const std::string &base)
+// What mkstemp puts in place of XXXXXX.
+bool isTempSuffix(std::string_view s)
+{
+    if (s.size() != kTempSuffixLength)
+        return false;
+    for (const char c : s) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+bool before(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+// A writer holds a lock on its temporary file from its creation to its
+// rename, and creates it only while it holds the profile's lock. So, for the
+// holder of that lock, a temporary file that nobody has locked and that is
+// no younger than the lock was left by a writer that died.
+void removeStaleTemps(const std::string &dir, const std::string &base, const timespec &lockedAt)
 {
     DIR *d = ::opendir(dir.c_str());
     if (!d)
@@ -196,7 +235,13 @@ void removeStaleTemps(const std::string &dir, const std::string &base)
     const int dfd = ::dirfd(d);
     while (const dirent *e = ::readdir(d)) {
         const std::string_view name(e->d_name);
-        if (name.size() == prefix.size() + kTempSuffixLength && name.substr(0, prefix.size()) == prefix)
+        if (name.substr(0, prefix.size()) != prefix || !isTempSuffix(name.substr(prefix.size())))
+            continue;
+        Fd fd(::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st {};
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !before(st.st_mtim, lockedAt))
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlinkat(dfd, e->d_name, 0);
     }
     ::closedir(d);
@@ -208,18 +253,39 @@ bool syncDir(const std::string &dir)
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
-int lockExclusive(const std::string &lockPath)
+// The lock file, never through a link and only a regular file, so a planted
+// link or FIFO can neither make a write create a file elsewhere nor block it.
+// Waits at most wait for another holder: -1 then, as for any failure.
+int lockExclusive(const std::string &lockPath, std::chrono::milliseconds wait)
 {
-    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | kFlags, 0666));
     if (!fd.valid())
-        fd.reset(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid())
+        fd.reset(::open(lockPath.c_str(), O_RDONLY | kFlags));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + wait;
+    std::chrono::microseconds pause{500};
+    constexpr std::chrono::microseconds kLongestPause{20000}; // the longest a released lock waits unused
+    for (;;) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            return fd.release();
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
             return -1;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+        const auto nap = std::min(pause, left);
+        const timespec ts{static_cast<time_t>(nap.count() / 1000000), static_cast<long>(nap.count() % 1000000) * 1000};
+        ::nanosleep(&ts, nullptr);
+        pause = std::min(pause * 2, kLongestPause);
     }
-    return fd.release();
 }
 
 // Whether the user may change the file itself. The rename only needs the
@@ -230,8 +296,10 @@ bool writable(const std::string &target, const struct stat &st)
     return (st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Writes text to a new file beside target and renames it over target.
-bool replaceFile(const std::string &target, std::string_view text, const struct stat *old)
+// Writes text to a new file beside target and renames it over target. The
+// new file's status (the file target is now) goes to *written.
+bool replaceFile(const std::string &target, std::string_view text, const struct stat *old,
+                 struct stat *written)
 {
     std::string dir, base;
     splitPath(target, dir, base);
@@ -240,14 +308,18 @@ bool replaceFile(const std::string &target, std::string_view text, const struct 
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.valid())
         return false;
+    // Held until the rename: a running writer's file is never taken for a dead one's.
+    (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
 
     const mode_t mode = old ? (old->st_mode & 07777) : (kNewFileMode & ~currentUmask());
     bool ok = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), mode) == 0;
     if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
         (void)!::fchown(fd.get(), old->st_uid, old->st_gid); // only root can; others keep theirs
-    ok = ::close(fd.release()) == 0 && ok;
+    ok = ok && ::fstat(fd.get(), written) == 0;
     if (ok)
         ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    // The data is on the disk (fsync), so closing can't lose it.
+    fd.reset();
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
@@ -256,66 +328,152 @@ bool replaceFile(const std::string &target, std::string_view text, const struct 
     return true;
 }
 
+timespec clockNow(clockid_t clock)
+{
+    timespec ts{};
+    ::clock_gettime(clock, &ts);
+    return ts;
+}
+
+const core::ProfileText kNoFile;
+
 } // namespace
 
-FileProfileStore::FileProfileStore(std::string path) : m_path(std::move(path)) {}
+// The file as last read or written, and what tells whether it is still that file.
+struct FileProfileStore::Snapshot {
+    FileText bytes;
+    core::ProfileText text; // views bytes
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    bool trusted = false; // false: read again next time, whatever the stamps say
+
+    bool sameFile(const struct stat &st) const
+    {
+        return st.st_dev == dev && st.st_ino == ino && st.st_size == size
+            && st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec;
+    }
+    void stamp(const struct stat &st)
+    {
+        dev = st.st_dev;
+        ino = st.st_ino;
+        size = st.st_size;
+        mtime = st.st_mtim;
+    }
+};
+
+FileProfileStore::FileProfileStore(std::string path, std::chrono::milliseconds lockWait)
+    : m_path(std::move(path)), m_lockWait(lockWait)
+{
+}
+
+FileProfileStore::~FileProfileStore() = default;
+
+const core::ProfileText &FileProfileStore::current()
+{
+    // Without a snapshot to trust, asking first would only add a call.
+    if (m_snapshot && m_snapshot->trusted) {
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) != 0) {
+            m_snapshot.reset();
+            return kNoFile;
+        }
+        if (m_snapshot->sameFile(st))
+            return m_snapshot->text;
+    }
+
+    auto snap = std::make_unique<Snapshot>();
+    const timespec readAt = clockNow(CLOCK_REALTIME);
+    struct stat info {};
+    ++m_fileReads;
+    if (readFile(m_path, snap->bytes, &info) != ReadStatus::Ok) {
+        m_snapshot.reset();
+        return kNoFile;
+    }
+    snap->stamp(info);
+    // Stamped within the clock's coarsest tick of the read: a same-size
+    // rewrite in place could still come with the same stamp.
+    snap->trusted = info.st_mtim.tv_sec + kRacySeconds < readAt.tv_sec;
+    snap->text = core::ProfileText(snap->bytes.view());
+    m_snapshot = std::move(snap);
+    return m_snapshot->text;
+}
 
 int32_t FileProfileStore::getInt(std::string_view section, std::string_view key, int32_t def)
 {
-    FileText text;
-    readFile(m_path, text);
-    return core::ProfileIntIn(text.view(), section, key, def);
+    return core::ProfileIntIn(current(), section, key, def);
 }
 
 std::string FileProfileStore::getString(std::string_view section, std::string_view key,
                                         std::string_view def, std::size_t size)
 {
-    FileText text;
-    readFile(m_path, text);
-    return core::ProfileStringIn(text.view(), section, key, def, size);
+    return core::ProfileStringIn(current(), section, key, def, size);
 }
 
 std::vector<std::string> FileProfileStore::getStrings(std::string_view section,
                                                       const std::vector<std::string> &keys,
                                                       std::string_view def, std::size_t size)
 {
-    FileText text;
-    readFile(m_path, text);
-    return core::ProfileStringsIn(text.view(), section, keys, def, size);
+    return core::ProfileStringsIn(current(), section, keys, def, size);
 }
 
 bool FileProfileStore::write(std::string_view section, std::string_view key,
                              std::optional<std::string_view> value)
 {
-    // A refused write touches nothing on disk, not even the lock file.
-    if (!core::ini::applyWrite({}, section, key, value ? value : std::string_view{}))
-        return false;
+    return writeMany({{std::string(section), std::string(key),
+                       value ? std::optional<std::string>(*value) : std::nullopt}});
+}
+
+bool FileProfileStore::writeMany(const std::vector<core::ProfileWrite> &writes)
+{
+    std::vector<core::ProfileWrite> storable;
+    for (const core::ProfileWrite &w : writes) {
+        if (core::ini::storable(w.section, w.key, w.value))
+            storable.push_back(w);
+    }
+    const bool allStorable = storable.size() == writes.size();
+    // A refused write, and one the file already says, touches nothing on
+    // disk, not even the lock file.
+    if (storable.empty() || !core::EditProfile(current(), storable))
+        return allStorable;
 
     const std::string target = resolveTarget(m_path);
-    Fd lock(lockExclusive(target + ".lock"));
+    if (target.empty())
+        return false;
+    Fd lock(lockExclusive(target + ".lock", m_lockWait));
     if (!lock.valid())
         return false;
     {
-        // Whatever this write turns out to do, the lock is ours now.
         std::string dir, base;
         splitPath(target, dir, base);
-        removeStaleTemps(dir, base);
+        removeStaleTemps(dir, base, clockNow(CLOCK_REALTIME));
     }
 
-    FileText file;
+    // Read again under the lock: another copy may have written meanwhile.
+    auto snap = std::make_unique<Snapshot>();
     struct stat old {};
-    const ReadStatus status = readFile(target, file, &old);
-    const std::string_view text = file.view();
+    const ReadStatus status = readFile(target, snap->bytes, &old);
     if (status == ReadStatus::Unusable)
         return false; // never replace what could not be read
     if (status == ReadStatus::Ok && !writable(target, old))
         return false; // a read-only file stays as it is, even though its directory would allow a rename
-    const auto updated = core::ini::applyWrite(text, section, key, value);
-    if (!updated)
+    const core::ProfileText text(snap->bytes.view());
+    const auto edited = core::EditProfile(text, storable);
+    if (!edited)
+        return allStorable; // another copy wrote the same meanwhile
+    const std::string bytes = text.encode(*edited);
+    struct stat written {};
+    if (!replaceFile(target, bytes, status == ReadStatus::Ok ? &old : nullptr, &written))
         return false;
-    if (*updated == text)
-        return true; // nothing changes (also: removing from a missing file creates none)
-    return replaceFile(target, *updated, status == ReadStatus::Ok ? &old : nullptr);
+
+    // This store knows what it wrote, under a new inode: no need to read it back.
+    snap->bytes.assign(bytes);
+    snap->text = core::ProfileText(snap->bytes.view());
+    snap->stamp(written);
+    snap->trusted = true;
+    m_snapshot = std::move(snap);
+    return allStorable;
 }
 
 } // namespace ondrel::platform

@@ -1,21 +1,40 @@
 #pragma once
-// The profile operations on a file. Every call goes to the file; nothing is
-// cached. A write is serialised with other processes by an advisory lock on
-// "<file>.lock", then written to a temporary file in the same directory,
-// flushed, given the old file's permissions and renamed over the old file,
-// so a crash leaves either the old or the new file. Every write that gets the
-// lock, one that changes nothing included, removes the temporary files of
-// writers that died.
+// The profile operations on a file.
+//
+// Reads: the file is read once and kept while it stays the same file, told
+// by its device, inode, size and modification time (nanoseconds), which are
+// asked for at every read; so a burst of reads opens it once, and a change
+// by anyone else is seen at the next read. A file read less than
+// kRacySeconds after it was last modified is read again at each read until
+// it is older: a rewrite in place with the same size could otherwise keep its
+// time stamp within the file system's clock tick. The text this store wrote
+// itself is kept at once (its rename made a new inode).
+//
+// Writes: a write that changes nothing touches nothing. Otherwise it takes an
+// advisory lock on "<file>.lock" (opened without following a link, and only
+// if it is a regular file), waiting at most lockWait, then writes a
+// temporary file in the same directory, flushes it, gives it the old file's
+// permissions and renames it over the old file, so a crash leaves either the
+// old or the new file. A symbolic link, dangling or not, is written through
+// to its target. While it holds the lock, a write removes the temporary
+// files of writers that died: names of this store's own pattern, regular
+// files, not locked by a running writer and not younger than the lock.
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "core/profilestore.h"
 
 namespace ondrel::platform {
 
+inline constexpr std::chrono::milliseconds kLockWait{2000};
+inline constexpr int kRacySeconds = 3; // above the coarsest time stamps (2 s on FAT)
+
 class FileProfileStore : public core::ProfileStore {
 public:
-    explicit FileProfileStore(std::string path);
+    explicit FileProfileStore(std::string path, std::chrono::milliseconds lockWait = kLockWait);
+    ~FileProfileStore() override;
 
     int32_t getInt(std::string_view section, std::string_view key, int32_t def) override;
     std::string getString(std::string_view section, std::string_view key,
@@ -26,11 +45,19 @@ public:
                                         std::size_t size = core::kProfileBufferSize) override;
     bool write(std::string_view section, std::string_view key,
                std::optional<std::string_view> value) override;
+    bool writeMany(const std::vector<core::ProfileWrite> &writes) override;
 
     const std::string &path() const { return m_path; }
+    int fileReads() const { return m_fileReads; } // times the file was opened to be read, for tests
 
 private:
+    struct Snapshot;
+    const core::ProfileText &current();
+
     std::string m_path;
+    std::chrono::milliseconds m_lockWait;
+    std::unique_ptr<Snapshot> m_snapshot;
+    int m_fileReads = 0;
 };
 
 } // namespace ondrel::platform

@@ -23,14 +23,17 @@ using hostile::raw;
 void checkWrite(MemoryProfileStore &store, const std::string &section, const std::string &key,
                 std::optional<std::string> value)
 {
-    const std::string before = store.text();
+    // The probes' names are ASCII: the same bytes in every encoding.
+    const oracle::Decoded before = oracle::decode(store.text());
     const auto beforeLines = oracle::parse(before);
     const bool hadSection = oracle::firstSection(beforeLines, section) >= 0;
     QVERIFY2(store.write(section, key, value ? std::optional<std::string_view>(*value) : std::nullopt),
              key.c_str());
-    const auto afterLines = oracle::parse(store.text());
-    QVERIFY2(oracle::keptLines(beforeLines, section, key, false)
-                 == oracle::keptLines(afterLines, section, key, !hadSection && value),
+    const oracle::Decoded after = oracle::decode(store.text());
+    QCOMPARE(after.unicode, before.unicode);
+    const auto afterLines = oracle::parse(after);
+    QVERIFY2(oracle::keptLines(beforeLines, section, key, false, before.charset())
+                 == oracle::keptLines(afterLines, section, key, !hadSection && value, after.charset()),
              ("a line other than " + key + "'s changed").c_str());
     if (value)
         QCOMPARE(store.getString(section, key, "<none>"), value->substr(0, 254));
@@ -99,8 +102,11 @@ void TestHostile::unstorableWriteKeepsFile_data()
     QTest::newRow("section with NUL") << raw("a\0b") << QByteArray("k") << QByteArray("v");
     QTest::newRow("key with '='") << QByteArray("S") << QByteArray("k=x") << QByteArray("v");
     QTest::newRow("key starting with '['") << QByteArray("S") << QByteArray(" [T]") << QByteArray("v");
-    QTest::newRow("key starting with ';'") << QByteArray("S") << QByteArray(";k") << QByteArray("v");
     QTest::newRow("blank key") << QByteArray("S") << QByteArray(" \t") << QByteArray("v");
+    // "k\x81=v" would read as a key line without '=': the lead byte takes it.
+    QTest::newRow("key ending in a lead byte") << QByteArray("S") << QByteArray("k\x81") << QByteArray("v");
+    // "[]" never matches, so such a key could never be read back.
+    QTest::newRow("blank section") << QByteArray(" ") << QByteArray("k") << QByteArray("v");
     QTest::newRow("value with CR LF") << QByteArray("S") << QByteArray("k") << QByteArray("v\r\n[T]\r\nk=x");
     QTest::newRow("value with CR") << QByteArray("S") << QByteArray("k") << QByteArray("v\rj=x");
     QTest::newRow("value with NUL") << QByteArray("S") << QByteArray("k") << raw("v\0x");

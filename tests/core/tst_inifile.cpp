@@ -79,7 +79,6 @@ void TestIniFile::lookup_data()
     QTest::newRow("LF") << QByteArray("[S]\na=1\nk=2\n") << QByteArray("S") << QByteArray("k") << QByteArray("2");
     QTest::newRow("CR only") << QByteArray("[S]\ra=1\rk=2\r") << QByteArray("S") << QByteArray("k") << QByteArray("2");
     QTest::newRow("mixed line ends, none at the end") << QByteArray("[T]\rx=0\n[S]\r\nk=2") << QByteArray("S") << QByteArray("k") << QByteArray("2");
-    QTest::newRow("UTF-8 BOM skipped") << QByteArray("\xEF\xBB\xBF[S]\r\nk=2\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("2");
     QTest::newRow("blank lines ignored") << QByteArray("\r\n\r\n[S]\r\n\r\n  \r\nk=2\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("2");
     QTest::newRow("value with '='") << QByteArray("[S]\r\nk=a=b==c\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("a=b==c");
     QTest::newRow("trailing blanks kept") << QByteArray("[S]\r\nk=11 \r\n") << QByteArray("S") << QByteArray("k") << QByteArray("11 ");
@@ -96,10 +95,16 @@ void TestIniFile::lookup_data()
     QTest::newRow("section runs to the last ']'") << QByteArray("[a]b] ; note\r\nk=1\r\n") << QByteArray("a]b") << QByteArray("k") << QByteArray("1");
     QTest::newRow("']' as a trail byte is not the end") << QByteArray("[\x81\x5d]\r\nk=1\r\n") << QByteArray("\x81\x5d") << QByteArray("k") << QByteArray("1");
     QTest::newRow("'[' line without ']' is no section") << QByteArray("[S]\r\n[T\r\nk=1\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("'[' line without ']' is a key") << QByteArray("[S]\r\n[T=1\r\n") << QByteArray("S") << QByteArray("[T") << QByteArray("1");
+    QTest::newRow("'[]' never matches") << QByteArray("[]\r\nk=1\r\n") << QByteArray("") << QByteArray("k") << missing;
+    QTest::newRow("'[ ]' never matches") << QByteArray("[ ]\r\nk=1\r\n") << QByteArray(" ") << QByteArray("k") << missing;
+    QTest::newRow("'[]' ends the section before it") << QByteArray("[S]\r\n[]\r\nk=1\r\n") << QByteArray("S") << QByteArray("k") << missing;
     QTest::newRow("first section of a name wins") << QByteArray("[S]\r\na=1\r\n[s]\r\nk=2\r\n") << QByteArray("S") << QByteArray("k") << missing;
     QTest::newRow("first key of a name wins") << QByteArray("[S]\r\nk=1\r\nK=2\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("1");
-    QTest::newRow("comment line is no key") << QByteArray("[S]\r\n;k=1\r\n  ; k=2\r\n") << QByteArray("S") << QByteArray("k") << missing;
-    QTest::newRow("line without '=' is no key") << QByteArray("[S]\r\nk\r\nk 1\r\nk=3\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("3");
+    QTest::newRow("';' starts no comment") << QByteArray("[S]\r\n;c=hidden\r\n") << QByteArray("S") << QByteArray(";c") << QByteArray("hidden");
+    QTest::newRow("a ';' line is a key of its own name") << QByteArray("[S]\r\n;k=1\r\n  ; k=2\r\n") << QByteArray("S") << QByteArray("k") << missing;
+    QTest::newRow("a line without '=' is a key with an empty value") << QByteArray("[S]\r\n  k 1  \r\n") << QByteArray("S") << QByteArray("k 1") << QByteArray("");
+    QTest::newRow("a key without '=' hides a later one") << QByteArray("[S]\r\nK\r\nk=3\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("");
     QTest::newRow("keys before any section belong to none") << QByteArray("k=1\r\n[S]\r\n") << QByteArray("S") << QByteArray("k") << missing;
     QTest::newRow("key of the next section is not ours") << QByteArray("[S]\r\n[T]\r\nk=1\r\n") << QByteArray("S") << QByteArray("k") << missing;
     QTest::newRow("day keys are exact text") << QByteArray("[Month5]\r\n05=11 x\r\n") << QByteArray("Month5") << QByteArray("5") << missing;
@@ -165,9 +170,9 @@ void TestIniFile::applyWrite_data()
     QTest::newRow("new key after the section's last key, before blank and next section")
         << QByteArray("[S]\r\na=1\r\n\r\n[T]\r\nx=0\r\n") << QByteArray("S") << QByteArray("b") << QByteArray("2")
         << QByteArray("[S]\r\na=1\r\nb=2\r\n\r\n[T]\r\nx=0\r\n");
-    QTest::newRow("new key before a trailing comment of the section")
+    QTest::newRow("new key after a ';' line, which is a key")
         << QByteArray("[S]\r\na=1\r\n; about T\r\n[T]\r\n") << QByteArray("S") << QByteArray("b") << QByteArray("2")
-        << QByteArray("[S]\r\na=1\r\nb=2\r\n; about T\r\n[T]\r\n");
+        << QByteArray("[S]\r\na=1\r\n; about T\r\nb=2\r\n[T]\r\n");
     QTest::newRow("new key into an empty section")
         << QByteArray("[S]\r\n[T]\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("v")
         << QByteArray("[S]\r\nk=v\r\n[T]\r\n");
@@ -180,9 +185,6 @@ void TestIniFile::applyWrite_data()
     QTest::newRow("new section after a last line without break")
         << QByteArray("[S]\r\na=1") << QByteArray("T") << QByteArray("k") << QByteArray("v")
         << QByteArray("[S]\r\na=1\r\n[T]\r\nk=v\r\n");
-    QTest::newRow("BOM-only file keeps its BOM")
-        << QByteArray("\xEF\xBB\xBF") << QByteArray("S") << QByteArray("k") << QByteArray("v")
-        << QByteArray("\xEF\xBB\xBF[S]\r\nk=v\r\n");
     QTest::newRow("replace keeps the LF line end and the other lines")
         << QByteArray("[S]\na=1\nb=2\n") << QByteArray("S") << QByteArray("a") << QByteArray("3")
         << QByteArray("[S]\na=3\nb=2\n");
@@ -198,15 +200,27 @@ void TestIniFile::applyWrite_data()
     QTest::newRow("write goes to the first of two sections of a name")
         << QByteArray("[S]\r\na=1\r\n[S]\r\nk=2\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("3")
         << QByteArray("[S]\r\na=1\r\nk=3\r\n[S]\r\nk=2\r\n");
-    QTest::newRow("comment that looks like the key is left alone")
+    QTest::newRow("key ';k' is not key 'k'")
         << QByteArray("[S]\r\n;k=1\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("2")
-        << QByteArray("[S]\r\nk=2\r\n;k=1\r\n");
+        << QByteArray("[S]\r\n;k=1\r\nk=2\r\n");
+    QTest::newRow("a key without '=' is replaced in its place")
+        << QByteArray("[S]\r\n  K \r\nx=1\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("v")
+        << QByteArray("[S]\r\n  K =v\r\nx=1\r\n");
+    QTest::newRow("a key without '=' and an empty value: nothing changes")
+        << QByteArray("[S]\r\nk\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("")
+        << QByteArray("[S]\r\nk\r\n");
+    QTest::newRow("removal takes a key without '=' and the one it hid")
+        << QByteArray("[S]\r\nk\r\nk=2\r\nj=1\r\n") << QByteArray("S") << QByteArray("k") << remove
+        << QByteArray("[S]\r\nj=1\r\n");
+    QTest::newRow("a write never goes to '[]'")
+        << QByteArray("[]\r\nk=1\r\n[S]\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("2")
+        << QByteArray("[]\r\nk=1\r\n[S]\r\nk=2\r\n");
     QTest::newRow("ヂ is not replaced by a write of ア")
         << QByteArray("[S]\r\n" + kDi + "=1\r\n") << QByteArray("S") << kA << QByteArray("2")
         << QByteArray("[S]\r\n" + kDi + "=1\r\n" + kA + "=2\r\n");
-    QTest::newRow("BOM and the bytes around are kept")
-        << raw("\xEF\xBB\xBF[S]\r\nk=1\r\n\xff\x00junk\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("2")
-        << raw("\xEF\xBB\xBF[S]\r\nk=2\r\n\xff\x00junk\r\n");
+    QTest::newRow("the bytes around are kept")
+        << raw("[S]\r\nk=1\r\n\xff\x00junk\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("2")
+        << raw("[S]\r\nk=2\r\n\xff\x00junk\r\n");
     QTest::newRow("remove a key and its line break")
         << QByteArray("[S]\r\na=1\r\nb=2\r\n") << QByteArray("S") << QByteArray("a") << remove
         << QByteArray("[S]\r\nb=2\r\n");
@@ -258,6 +272,8 @@ void TestIniFile::writeReadsBack_data()
                                                << QByteArray("11 \x83\x5c\x8c\x5b\x95\x5d\x81\x5c");
     QTest::newRow("section name with a ']' trail byte") << QByteArray("\x83\x5d") << QByteArray("k") << QByteArray("v");
     QTest::newRow("section with '['") << QByteArray("a[b") << QByteArray("k") << QByteArray("v");
+    QTest::newRow("key starting with ';'") << QByteArray("S") << QByteArray(";k") << QByteArray("v");
+    QTest::newRow("key ending in a double-byte character") << QByteArray("S") << QByteArray("k\x81\x40") << QByteArray("v");
     QTest::newRow("empty value") << QByteArray("S") << QByteArray("k") << QByteArray("");
 }
 
@@ -298,8 +314,11 @@ void TestIniFile::injectionRefused_data()
     QTest::newRow("NUL in key") << QByteArray("S") << raw("k\0") << QByteArray("v");
     QTest::newRow("'=' in key") << QByteArray("S") << QByteArray("a=b") << QByteArray("v");
     QTest::newRow("key starting with '['") << QByteArray("S") << QByteArray("[T]") << QByteArray("v");
-    QTest::newRow("key starting with ';'") << QByteArray("S") << QByteArray(";k") << QByteArray("v");
     QTest::newRow("empty key") << QByteArray("S") << QByteArray("  ") << QByteArray("v");
+    QTest::newRow("key ending in a lone lead byte") << QByteArray("S") << QByteArray("k\x81") << QByteArray("v");
+    QTest::newRow("key of one lead byte") << QByteArray("S") << QByteArray(" \xE0 ") << QByteArray("v");
+    QTest::newRow("empty section") << QByteArray("") << QByteArray("k") << QByteArray("v");
+    QTest::newRow("blank section") << QByteArray(" \t") << QByteArray("k") << QByteArray("v");
     QTest::newRow("CR in section") << QByteArray("S\r") << QByteArray("k") << QByteArray("v");
     QTest::newRow("LF in section") << QByteArray("S\nk=1") << QByteArray("k") << QByteArray("v");
     QTest::newRow("NUL in section") << raw("S\0") << QByteArray("k") << QByteArray("v");

@@ -1,3 +1,4 @@
+#include <QStringEncoder>
 #include <QtTest>
 
 #include <climits>
@@ -63,6 +64,7 @@ private slots:
     void minimized();
     void loadSaveChangesNothing_data();
     void loadSaveChangesNothing();
+    void deferredWrites();
     void faceNames_data();
     void faceNames();
     void junkProfile_data();
@@ -261,9 +263,14 @@ void TestSettings::loadSaveChangesNothing_data()
     QTest::newRow("CR line ends") << QByteArray(close).replace("\r\n", "\r");
     QByteArray spaced = close;
     spaced.replace("WinPosX=0", "  winposx =  -40").replace("fontBold=0", "fontBold\t= 1");
-    spaced.prepend("\xEF\xBB\xBF; by hand\r\n");
+    spaced.prepend("; by hand\r\n");
     spaced.append("[Month5]\r\n5=11 \x83\x5c\r\n");
-    QTest::newRow("hand-spaced keys, comments, schedule") << spaced;
+    QTest::newRow("hand-spaced keys, ';' lines, schedule") << spaced;
+    // The same in Unicode: the face comes back as it was read.
+    const QString unicode = QStringLiteral("\uFEFF") + QString::fromStdString(sjis::toUtf8(bytes(spaced)));
+    QTest::newRow("UTF-8 with its mark") << unicode.toUtf8();
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    QTest::newRow("UTF-16 with its mark") << QByteArray(utf16.encode(unicode));
 }
 
 void TestSettings::loadSaveChangesNothing()
@@ -272,9 +279,46 @@ void TestSettings::loadSaveChangesNothing()
     MemoryProfileStore store(bytes(text));
     EnsureIniCheckFlag(store);
     const Settings s = LoadSettings(store);
-    WriteMinimized(store, ReadMinimized(store));
-    SaveSettings(store, s);
+    WriteAtClose(store, ReadMinimized(store), s);
     QCOMPARE(qbytes(store.text()), text);
+}
+
+// A settings write that fails (the file held by another copy) is tried again
+// with the next one, and the close writes what is still owed.
+void TestSettings::deferredWrites()
+{
+    class BusyStore : public MemoryProfileStore {
+    public:
+        using MemoryProfileStore::MemoryProfileStore;
+        bool writeMany(const std::vector<ProfileWrite> &writes) override
+        {
+            ++batches;
+            return !busy && MemoryProfileStore::writeMany(writes);
+        }
+        bool busy = true;
+        int batches = 0;
+    };
+    BusyStore store(readGolden("first_close.ini").toStdString());
+    QVERIFY(!WriteToggle(store, key::kMessageBeep, 1));
+    QVERIFY(!WriteToggle(store, key::kShowToday, 1));
+    QVERIFY(!WriteToggle(store, key::kShowToday, 0)); // takes the place of the one before
+    QVERIFY(store.hasDeferredWrites());
+    QVERIFY(!stored(store, key::kOptSection, key::kMessageBeep));
+
+    store.busy = false;
+    Settings s = LoadSettings(store);
+    s.Left = 77;
+    QVERIFY(WriteAtClose(store, 1, s));
+    QCOMPARE(store.batches, 4); // one change each time, the close included
+    QVERIFY(!store.hasDeferredWrites());
+    QCOMPARE(qbytes(*stored(store, key::kOptSection, key::kMessageBeep)), QByteArray("1"));
+    QCOMPARE(qbytes(*stored(store, key::kOptSection, key::kShowToday)), QByteArray("0"));
+    QCOMPARE(qbytes(*stored(store, key::kPosSection, key::kMinimized)), QByteArray("1"));
+    QCOMPARE(qbytes(*stored(store, key::kPosSection, key::kWinPosX)), QByteArray("77"));
+
+    // Nothing is kept once it has been written, and a refused write never is.
+    QVERIFY(!store.writeSettings({{"S", "a=b", "1"}}));
+    QVERIFY(!store.hasDeferredWrites());
 }
 
 void TestSettings::faceNames_data()

@@ -32,6 +32,9 @@ private slots:
     void truncateUtf8();
     void boundaryMatchesForwardScan();
     void everyDoubleByteCodeDecodesAsIconv();
+    void oneWayForms_data();
+    void oneWayForms();
+    void everyStoredCharacterReadsBack();
 };
 
 void TestSjis::roundTrip_data()
@@ -243,6 +246,69 @@ void TestSjis::everyDoubleByteCodeDecodesAsIconv()
     }
     iconv_close(cd);
     QCOMPARE(checked, 60 * 188);
+}
+
+// Characters iconv's table maps one way: each is stored in a form that
+// reads back as itself or one that looks the same.
+void TestSjis::oneWayForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cp932");
+    QTest::addColumn<QString>("readsBack");
+
+    QTest::newRow("yen sign as the full-width one") << QStringLiteral("¥500") << QByteArray("\x81\x8F" "500") << QStringLiteral("￥500");
+    QTest::newRow("overline as the full-width macron") << QStringLiteral("‾") << QByteArray("\x81\x50") << QStringLiteral("￣");
+    QTest::newRow("wave dash of Linux input methods") << QStringLiteral("〜") << QByteArray("\x81\x60") << QStringLiteral("～");
+    QTest::newRow("minus sign") << QStringLiteral("−") << QByteArray("\x81\x7C") << QStringLiteral("－");
+    QTest::newRow("double vertical line") << QStringLiteral("‖") << QByteArray("\x81\x61") << QStringLiteral("∥");
+    QTest::newRow("cent sign") << QStringLiteral("¢") << QByteArray("\x81\x91") << QStringLiteral("￠");
+    QTest::newRow("pound sign") << QStringLiteral("£") << QByteArray("\x81\x92") << QStringLiteral("￡");
+    QTest::newRow("not sign") << QStringLiteral("¬") << QByteArray("\x81\xCA") << QStringLiteral("￢");
+    QTest::newRow("em dash") << QStringLiteral("—") << QByteArray("\x81\x5C") << QStringLiteral("―");
+    QTest::newRow("backslash and tilde stay ASCII") << QStringLiteral("\\~") << QByteArray("\\~") << QStringLiteral("\\~");
+}
+
+void TestSjis::oneWayForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cp932);
+    QFETCH(QString, readsBack);
+    const std::string utf8 = text.toStdString();
+    bool ok = false;
+    QCOMPARE(qbytes(sjis::fromUtf8(utf8, &ok)), cp932);
+    QVERIFY(ok);
+    QVERIFY(sjis::encodable(utf8));
+    QCOMPARE(sjis::byteLength(utf8), std::size_t(cp932.size()));
+    QCOMPARE(QString::fromStdString(sjis::toUtf8(bytes(cp932))), readsBack);
+}
+
+// Over the whole BMP: whatever is stored reads back as the same character,
+// but for the few that read as a look-alike (the table above).
+void TestSjis::everyStoredCharacterReadsBack()
+{
+    const QString from = QStringLiteral("¥‾〜−‖¢£¬—");
+    const QString to = QStringLiteral("￥￣～－∥￠￡￢―");
+    int stored = 0;
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp < 0xE000)
+            continue;
+        const QString c{QChar(char16_t(cp))}; // fromUcs4 would take U+FEFF for a byte-order mark
+        const std::string utf8 = c.toStdString();
+        bool ok = false;
+        const std::string cp932 = sjis::fromUtf8(utf8, &ok);
+        if (!ok) {
+            QCOMPARE(cp932, std::string("?"));
+            continue;
+        }
+        ++stored;
+        const QString back = QString::fromStdString(sjis::toUtf8(cp932));
+        const qsizetype special = from.indexOf(c);
+        if (back != (special >= 0 ? to.mid(special, 1) : c))
+            QFAIL(qPrintable(QStringLiteral("U+%1 reads back as %2").arg(uint(cp), 4, 16, QChar(u'0')).arg(back)));
+    }
+    QVERIFY2(stored > 7000, qPrintable(QString::number(stored))); // the code page's characters, not a few
+    // An overlong form of ¥ is malformed UTF-8, not a yen sign.
+    QCOMPARE(sjis::fromUtf8("\xE0\x82\xA5"), std::string("?"));
 }
 
 QTEST_GUILESS_MAIN(TestSjis)

@@ -9,12 +9,16 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include "../platform/lockholder.h"
 #include "core/schedule.h"
 #include "core/sjis.h"
 #include "dialogs/commentvalidator.h"
 #include "dialogs/schedule.h"
 #include "modal.h"
 #include "platform/fonts.h"
+#include "platform/profilefile.h"
 
 using namespace ondrel;
 using testing::cp932;
@@ -71,7 +75,11 @@ private slots:
     void record();
     void emptyCommentAsksAndWritesNothing();
     void unencodableRefused();
+    void oneWayCharacters_data();
+    void oneWayCharacters();
     void failedWriteKeepsTheComment();
+    void refusedFileKeepsTheEditorOpen_data();
+    void refusedFileKeepsTheEditorOpen();
     void leavingWritesNothing_data();
     void leavingWritesNothing();
     void enterAndEscapeDoNothing();
@@ -244,6 +252,48 @@ void TestSchedule::unencodableRefused()
     QCOMPARE(store.writes(), 0);
 }
 
+void TestSchedule::oneWayCharacters_data()
+{
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QString>("stored"); // as it reads back; null: refused, naming what can't be kept
+
+    QTest::newRow("yen sign") << "こどもの日 ¥500" << "00 こどもの日 ￥500";
+    QTest::newRow("overline") << "a‾b" << "00 a￣b";
+    QTest::newRow("wave dash typed through an input method") << "10時〜12時" << "00 10時～12時";
+    QTest::newRow("minus, double bar, em dash") << "−1 ‖ —" << "00 －1 ∥ ―";
+    QTest::newRow("cent, pound, not") << "¢£¬" << "00 ￠￡￢";
+    QTest::newRow("backslash stays a backslash") << "C:\\memo" << "00 C:\\memo";
+    QTest::newRow("é has no form") << "café" << QString();
+}
+
+void TestSchedule::oneWayCharacters()
+{
+    QFETCH(QString, comment);
+    QFETCH(QString, stored);
+    core::MemoryProfileStore store;
+    core::MonthSchedule schedule;
+    Tscdlopt dlg;
+    testing::MessageBoxCatcher box;
+    testing::whileShown([&] {
+        dlg.Edit1->setText(comment);
+        dlg.check1->setChecked(false);
+        dlg.check2->setChecked(false);
+        if (stored.isNull())
+            box.arm(&dlg); // only then: a catcher left armed would outlive the test
+        dlg.Button1->click();
+        if (dlg.isVisible())
+            dlg.Button2->click();
+    });
+    dlg.edit(store, 5, 5, schedule);
+    if (stored.isNull()) {
+        QVERIFY(box.seen);
+        QVERIFY2(box.text.contains(QStringLiteral("「é」(U+00E9)")), qPrintable(box.text));
+        QCOMPARE(store.writes(), 0);
+        return;
+    }
+    QCOMPARE(QString::fromStdString(::stored(store, 5, 5)), stored);
+}
+
 void TestSchedule::failedWriteKeepsTheComment()
 {
     UnwritableStore store;
@@ -265,6 +315,71 @@ void TestSchedule::failedWriteKeepsTheComment()
     QVERIFY(box.text.contains(QStringLiteral("ONDREL.INI")));
     QVERIFY(openAfterBox);
     QCOMPARE(kept, QString::fromUtf8("大事な予定"));
+}
+
+void TestSchedule::refusedFileKeepsTheEditorOpen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message");
+    const QString record = QString::fromUtf8("スケジュールを記録できませんでした。");
+    const QString remove = QString::fromUtf8("スケジュールを削除できませんでした。");
+    QTest::newRow("記録, read-only file") << "record" << "read-only" << record;
+    QTest::newRow("削除, read-only file") << "delete" << "read-only" << remove;
+    QTest::newRow("記録, another copy holds the file") << "record" << "locked" << record;
+    QTest::newRow("削除, another copy holds the file") << "delete" << "locked" << remove;
+}
+
+// The editor says so and stays open with what it shows, the file as it was.
+void TestSchedule::refusedFileKeepsTheEditorOpen()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    const std::string old = testing::cp932("[Month6]\r\n15=11 古い予定\r\n");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old.data(), qint64(old.size()));
+    }
+    const std::string file = QFile::encodeName(path).toStdString();
+    if (cause == "read-only")
+        QVERIFY(::chmod(file.c_str(), 0444) == 0); // refused even for root
+    std::unique_ptr<testing::LockHolder> holder;
+    if (cause == "locked") {
+        holder = std::make_unique<testing::LockHolder>(file + ".lock");
+        QVERIFY(holder->held());
+    }
+    platform::FileProfileStore store(file, std::chrono::milliseconds(200));
+    core::MonthSchedule schedule;
+    core::LoadMonthSchedule(store, 6, schedule);
+
+    Tscdlopt dlg;
+    testing::MessageBoxCatcher box;
+    bool openAfterBox = false;
+    Shown kept;
+    testing::whileShown([&] {
+        if (button == "record")
+            dlg.Edit1->setText(QString::fromUtf8("新しい予定"));
+        box.arm(&dlg);
+        (button == "record" ? dlg.Button1 : dlg.Button3)->click();
+        openAfterBox = dlg.isVisible();
+        kept = {dlg.Edit1->text(), dlg.check1->isChecked(), dlg.check2->isChecked(), {}, false};
+        dlg.Button2->click();
+    });
+    dlg.edit(store, 6, 15, schedule);
+
+    QVERIFY(box.seen);
+    QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
+    QVERIFY(box.ownerStillOpen);
+    QVERIFY(openAfterBox);
+    QCOMPARE(kept.text, button == "record" ? QString::fromUtf8("新しい予定") : QString::fromUtf8("古い予定"));
+    QVERIFY(kept.holiday);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().toStdString(), old);
 }
 
 void TestSchedule::leavingWritesNothing_data()
@@ -385,6 +500,7 @@ void TestSchedule::limitComment_data()
     QTest::newRow("an emoji counts as one byte, not split")
         << a250 + "😀" << 252 << a250 + "😀" << 252;
     QTest::newRow("an emoji over the limit goes whole") << a251 + "😀" << 253 << a251 << 251;
+    QTest::newRow("a yen sign takes the two bytes of ￥") << a250 + "¥" << 251 << a250 << 250;
 }
 
 void TestSchedule::limitComment()

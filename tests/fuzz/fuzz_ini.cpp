@@ -3,8 +3,10 @@
 // last, every key the plain reading of inioracle.h finds reads the same
 // through the store (getString, getStrings, getInt). After every step:
 //  - a key set reads back byte for byte (leading blanks skipped, cut to the
-//    254 bytes a buffer holds); a key removed reads as the default;
-//  - every line of the file other than the key's own lines is kept, in order;
+//    254 bytes a buffer holds; in a Unicode file, as code page 932 gives it
+//    back through UTF-8); a key removed reads as the default;
+//  - every line of the file other than the key's own lines is kept, in
+//    order, and the file stays in its encoding;
 //  - a refused write changes nothing, and only a name or value that could
 //    break the file is refused.
 //
@@ -51,6 +53,22 @@ struct Probe {
 
 // What a buffer of 255 bytes receives: up to the first NUL, then at most 254
 // bytes, a lead byte and the byte after it kept together.
+std::string bufferOf(std::string_view v);
+
+// A name or value of the store's (code page 932) as a file of d's kind holds it.
+std::string inFile(const oracle::Decoded &d, std::string_view cp932)
+{
+    return d.unicode ? sjis::toUtf8(cp932) : std::string(cp932);
+}
+
+// What getString gives of a value as the file holds it.
+std::string readBack(const oracle::Decoded &d, std::string_view v)
+{
+    if (!d.unicode)
+        return bufferOf(v);
+    return bufferOf(sjis::fromUtf8(v.substr(0, v.find('\0'))));
+}
+
 std::string bufferOf(std::string_view v)
 {
     v = v.substr(0, v.find('\0'));
@@ -92,15 +110,12 @@ int32_t intOf(std::string_view v, int32_t def)
 // Every probe reads through the store as the oracle reads it.
 void checkReads(MemoryProfileStore &store, const std::vector<Probe> &probes)
 {
-    const auto lines = oracle::parse(store.text());
+    const oracle::Decoded d = oracle::decode(store.text());
+    const auto lines = oracle::parse(d);
     for (const Probe &p : probes) {
-        const auto want = oracle::lookup(lines, p.section, p.key);
-        const auto got = ini::lookup(store.text(), p.section, p.key);
-        check(got.has_value() == want.has_value(), "lookup finds what the oracle finds", p.section, p.key);
-        if (want)
-            check(*got == *want, "lookup value", *got, *want);
+        const auto want = oracle::lookup(lines, inFile(d, p.section), inFile(d, p.key), d.charset());
         const std::string s = store.getString(p.section, p.key, kDefault);
-        check(s == (want ? bufferOf(*want) : std::string(kDefault)), "getString", s, want.value_or(""));
+        check(s == (want ? readBack(d, *want) : std::string(kDefault)), "getString", s, want.value_or(""));
         if (want && want->find('\0') == std::string_view::npos)
             check(store.getInt(p.section, p.key, kIntDefault) == intOf(*want, kIntDefault), "getInt", *want);
         if (!want)
@@ -120,30 +135,35 @@ void checkReads(MemoryProfileStore &store, const std::vector<Probe> &probes)
     }
 }
 
-// Why a write may be refused: the names or value could not be stored as one line.
+// Why a write may be refused: the names or value could not be stored as one
+// line that reads back as that key.
 bool mayRefuse(std::string_view section, std::string_view key, std::optional<std::string_view> value)
 {
     auto breaks = [](std::string_view s) {
         return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
     };
+    // A last lone lead byte would take the ']' or '=' after it as its trail byte.
+    auto endsInLead = [](std::string_view s) {
+        return oracle::lastCloseBracket(std::string(s) + "]") != s.size();
+    };
     section = oracle::trim(section);
     key = oracle::trim(key);
     if (breaks(section) || breaks(key) || (value && breaks(*value)))
         return true;
-    if (oracle::lastCloseBracket(section) != std::string_view::npos)
+    if (section.empty() || oracle::lastCloseBracket(section) != std::string_view::npos || endsInLead(section))
         return true;
-    // "[<name>]" would read with the ']' as the trail byte of a last lone lead byte.
-    if (oracle::lastCloseBracket(std::string(section) + "]") != section.size())
-        return true;
-    return key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';';
+    return key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || endsInLead(key);
 }
 
 void applyOp(MemoryProfileStore &store, std::vector<Probe> &probes, const std::string &section,
              const std::string &key, std::optional<std::string> value)
 {
     const std::string before = store.text();
-    const auto beforeLines = oracle::parse(before);
-    const bool hadSection = oracle::firstSection(beforeLines, section) >= 0;
+    const oracle::Decoded d = oracle::decode(before);
+    const auto cs = d.charset();
+    const auto beforeLines = oracle::parse(d);
+    const std::string fileSection = inFile(d, section), fileKey = inFile(d, key);
+    const bool hadSection = oracle::firstSection(beforeLines, fileSection, cs) >= 0;
     std::optional<std::string_view> v;
     if (value)
         v = *value;
@@ -156,27 +176,32 @@ void applyOp(MemoryProfileStore &store, std::vector<Probe> &probes, const std::s
     }
     check(!mayRefuse(section, key, v), "accepted a write that breaks the file", section, key);
 
-    const auto afterLines = oracle::parse(store.text());
+    const oracle::Decoded after = oracle::decode(store.text());
+    check(oracle::mark(store.text()) == oracle::mark(before), "the file keeps its encoding", before,
+          store.text());
+    const auto afterLines = oracle::parse(after);
     const bool newHeader = !hadSection && value.has_value();
-    check(oracle::keptLines(beforeLines, section, key, false) == oracle::keptLines(afterLines, section, key, newHeader),
+    check(oracle::keptLines(beforeLines, fileSection, fileKey, false, cs)
+              == oracle::keptLines(afterLines, fileSection, fileKey, newHeader, cs),
           "other lines kept", before, store.text());
 
     if (value) {
-        const auto got = oracle::lookup(afterLines, section, key);
+        const std::string stored = inFile(d, *value);
+        const auto got = oracle::lookup(afterLines, fileSection, fileKey, cs);
         check(got.has_value(), "a key set is there", section, key);
-        check(*got == skipBlanks(*value), "a key set reads back byte for byte", *got, *value);
-        check(store.getString(section, key, kDefault) == bufferOf(skipBlanks(*value)), "getString after set",
+        check(*got == skipBlanks(stored), "a key set reads back byte for byte", *got, stored);
+        check(store.getString(section, key, kDefault) == readBack(d, skipBlanks(stored)), "getString after set",
               store.getString(section, key, kDefault), *value);
         if (!hadSection)
-            check(oracle::firstSection(afterLines, section) >= 0, "the new section is there", section);
+            check(oracle::firstSection(afterLines, fileSection, cs) >= 0, "the new section is there", section);
         probes.push_back({section, key});
     } else {
-        check(!oracle::lookup(afterLines, section, key), "a key removed is gone", section, key);
+        check(!oracle::lookup(afterLines, fileSection, fileKey, cs), "a key removed is gone", section, key);
         check(store.getString(section, key, kDefault) == kDefault, "a key removed reads as the default");
-        const int first = oracle::firstSection(afterLines, section);
+        const int first = oracle::firstSection(afterLines, fileSection, cs);
         for (std::size_t i = 0; i < afterLines.size(); ++i)
-            check(!oracle::isTarget(afterLines, first, i, key), "no hidden duplicate is left", section, key);
-        if (!oracle::lookup(beforeLines, section, key))
+            check(!oracle::isTarget(afterLines, first, i, fileKey, cs), "no hidden duplicate is left", section, key);
+        if (!oracle::lookup(beforeLines, fileSection, fileKey, cs))
             check(store.text() == before, "removing a missing key changes nothing", before, store.text());
     }
 }
@@ -205,15 +230,33 @@ private:
     std::string_view m_bytes;
 };
 
-std::vector<Probe> probesOf(std::string_view text)
+// A name of the file as the store's code page 932 gives it, when it goes
+// there and back unchanged.
+std::optional<std::string> storeName(const oracle::Decoded &d, std::string_view name)
+{
+    if (!d.unicode)
+        return std::string(name);
+    bool ok = true;
+    std::string cp932 = sjis::fromUtf8(name, &ok);
+    if (!ok || sjis::toUtf8(cp932) != name)
+        return std::nullopt;
+    return cp932;
+}
+
+std::vector<Probe> probesOf(std::string_view file)
 {
     std::vector<Probe> out;
-    const auto lines = oracle::parse(text);
+    const oracle::Decoded d = oracle::decode(file);
+    const auto lines = oracle::parse(d);
     for (const auto &l : lines) {
         if (out.size() >= kMaxProbes)
             break;
-        if (l.kind == oracle::Kind::Key && l.section >= 0)
-            out.push_back({std::string(lines[static_cast<std::size_t>(l.section)].name), std::string(l.name)});
+        if (l.kind != oracle::Kind::Key || l.section < 0)
+            continue;
+        const auto section = storeName(d, lines[static_cast<std::size_t>(l.section)].name);
+        const auto key = storeName(d, l.name);
+        if (section && key)
+            out.push_back({*section, *key});
     }
     for (std::size_t i = 0; i < kPoolProbes; ++i)
         out.push_back({kSections[i % 8], kKeys[(i * 5 + i / 8) % 8]});

@@ -33,6 +33,15 @@ files = {
     "kana_keys": b"[" + A + b"]\r\n" + A + b"=1\r\n" + DI + b"=2\r\n",
     "junk": bytes(range(256)),
     "int_values": b"[S]\r\na=+12\r\nb=-0\r\nc=4294967297\r\nd=  7x\r\ne=\r\n",
+    "bare_keys": b"[S]\r\nk\r\nk=hidden\r\n  j  \r\n[T\r\n[u=1\r\n",
+    "semicolon_keys": b"[S]\r\n;c=hidden\r\n; note\r\n;\r\n",
+    "empty_section": b"[]\r\nk=1\r\n[ ]\r\nj=2\r\n[S]\r\nk=3\r\n",
+    "utf8_bom_text": "\ufeff[Option Seting]\r\nfontName=ＭＳ Ｐゴシック\r\n[Month5]\r\n5=11 こどもの日 ¥500 〜\r\n".encode("utf-8"),
+    "utf16le": "\ufeff[Month5]\r\n5=11 こどもの日 😀\r\n[S]\r\nk=v\r\n".encode("utf-16-le"),
+    "utf16be": "\ufeff[S]\r\nk=v\r\n; ソ表\r\n".encode("utf-16-be"),
+    "utf16_lone_surrogate": b"\xff\xfe" + "[S]\r\nk=".encode("utf-16-le") + b"\x00\xd8" + "\r\n".encode("utf-16-le"),
+    "utf16_odd_length": b"\xff\xfe" + "[S]\r\nk=v".encode("utf-16-le") + b"\x41",
+    "utf16_mark_only": b"\xff\xfe",
 }
 for name in ("handwritten.ini", "first_close.ini", "first_start.ini", "handwritten_after.ini"):
     path = data / name

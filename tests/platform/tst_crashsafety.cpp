@@ -9,9 +9,9 @@
 // it among the states the sequence goes through.
 //
 // A "stray" temporary file is one a killed writer left beside the profile
-// (".ONDREL.INI.XXXXXX"). At most one may exist at a time: the next writer,
-// holding the lock, removes it before making its own. After a write that
-// completes, none is left.
+// (".ONDREL.INI.XXXXXX"). At most one may exist at a time: the next writer
+// that changes the file, holding the lock, removes it before making its own.
+// After such a write completes, none is left.
 #include <QtTest>
 
 #include <csignal>
@@ -145,8 +145,10 @@ void TestCrashSafety::killedWriterLeavesOldOrNewFile()
           maxSteps);
     QVERIFY2(interrupted > 0, "no kill landed inside a write: the test did not test anything");
 
+    // A write that changes the file removes what is left; one that changes
+    // nothing touches nothing, so this value is one the rounds never wrote.
     platform::FileProfileStore store(file);
-    QVERIFY(store.write("Option Seting", "ShowToday", "0"));
+    QVERIFY(store.write("Option Seting", "ShowToday", "2"));
     QCOMPARE(temps(dir.path()), QStringList());
     struct stat last {};
     QVERIFY(::stat(file.c_str(), &last) == 0);

@@ -1,3 +1,4 @@
+#include <QStringEncoder>
 #include <QtTest>
 
 #include <csignal>
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include "core/inifile.h"
+#include "core/schedule.h"
 #include "core/settings.h"
+#include "lockholder.h"
 #include "platform/profilefile.h"
 
 using namespace ondrel;
@@ -69,6 +72,22 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+// Sets the file's modification time to now + offset seconds (negative: the past).
+void stampAt(const QString &path, int offset)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec + offset, now.tv_nsec}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
+
+timespec mtimeOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
 // A directory the unprivileged child may enter and write in.
 void openToEveryone(const QTemporaryDir &dir)
 {
@@ -88,13 +107,21 @@ private slots:
     void permissionsKept();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
-    void staleTempFilesRemoved_data();
-    void staleTempFilesRemoved();
+    void staleTempFiles_data();
+    void staleTempFiles();
+    void lockPathRefused_data();
+    void lockPathRefused();
+    void lockHeldTooLong();
     void twoProcessesLoseNothing();
     void hostilePath_data();
     void hostilePath();
+    void symlinkStaysALink_data();
     void symlinkStaysALink();
     void unchangedWriteLeavesFileAlone();
+    void unicodeFileStaysUnicode();
+    void readOncePerBurst();
+    void changeSeenAtOnce_data();
+    void changeSeenAtOnce();
 };
 
 void TestProfileFile::readsAndWritesTheFile()
@@ -214,28 +241,111 @@ void TestProfileFile::failedWriteKeepsOldFile()
     QCOMPARE(strays(dir.path()), QStringList());
 }
 
-void TestProfileFile::staleTempFilesRemoved_data()
+void TestProfileFile::staleTempFiles_data()
 {
-    QTest::addColumn<QByteArray>("profile");
-    QTest::newRow("write that changes the file") << QByteArray();
-    // Nothing to replace, but the lock is held all the same: a toggle written
-    // with the value it has must not leave a dead writer's file behind.
-    QTest::newRow("write of the value already there") << QByteArray("[S]\r\nk=v\r\n");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a dead writer's file") << ".ONDREL.INI.a1B2c3" << "old" << true;
+    QTest::newRow("not what mkstemp makes") << ".ONDREL.INI.a1B2-3" << "old" << false;
+    QTest::newRow("a user's backup") << ".ONDREL.INI.bak" << "old" << false;
+    QTest::newRow("one name longer") << ".ONDREL.INI.a1B2c3d" << "old" << false;
+    QTest::newRow("a running writer's file") << ".ONDREL.INI.Q9z8Y7" << "locked" << false;
+    QTest::newRow("younger than the lock") << ".ONDREL.INI.Zx0Yw1" << "young" << false;
+    QTest::newRow("a symbolic link") << ".ONDREL.INI.L1nk00" << "link" << false;
 }
 
-void TestProfileFile::staleTempFilesRemoved()
+// Only files this store's own naming makes, left by a writer that died.
+void TestProfileFile::staleTempFiles()
 {
-    QFETCH(QByteArray, profile);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
     QTemporaryDir dir;
     const QString path = dir.filePath("ONDREL.INI");
-    if (!profile.isEmpty())
-        writeRaw(path, profile);
-    writeRaw(dir.filePath(".ONDREL.INI.a1B2c3"), "[S]\r\nhalf"); // a writer that died
-    writeRaw(dir.filePath(".ONDREL.INI.bak"), "kept");
-    writeRaw(dir.filePath("notes.txt"), "kept");
+    const QString temp = dir.filePath(name);
+    std::unique_ptr<testing::LockHolder> writer;
+    if (kind == "locked") {
+        writer = std::make_unique<testing::LockHolder>(QFile::encodeName(temp).toStdString());
+        QVERIFY(writer->held());
+    } else if (kind == "link") {
+        writeRaw(dir.filePath("notes.txt"), "kept");
+        QVERIFY(QFile::link(dir.filePath("notes.txt"), temp));
+    } else {
+        writeRaw(temp, "[S]\r\nhalf");
+        stampAt(temp, kind == "young" ? 3600 : -60);
+    }
+
     QVERIFY(FileProfileStore(QFile::encodeName(path).toStdString()).write("S", "k", "v"));
     QCOMPARE(readAll(path), QByteArray("[S]\r\nk=v\r\n"));
-    QCOMPARE(strays(dir.path()), (QStringList{".ONDREL.INI.bak", "notes.txt"}));
+    QCOMPARE(!QFileInfo(temp).exists() && !QFileInfo(temp).isSymLink(), removed);
+    if (kind == "link")
+        QCOMPARE(readAll(dir.filePath("notes.txt")), QByteArray("kept"));
+}
+
+void TestProfileFile::lockPathRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a file that isn't there") << "dangling";
+    QTest::newRow("a link to someone's file") << "link";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a directory") << "dir";
+}
+
+// A planted lock path makes the write fail: it creates, changes and waits for nothing.
+void TestProfileFile::lockPathRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    const QString lock = path + ".lock";
+    const QString victim = dir.filePath("victim");
+    writeRaw(path, "[S]\r\nk=1\r\n");
+    if (kind == "dangling") {
+        QVERIFY(QFile::link(victim, lock));
+    } else if (kind == "link") {
+        writeRaw(victim, "mine");
+        QVERIFY(QFile::link(victim, lock));
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0666) == 0);
+    } else {
+        QVERIFY(QDir().mkdir(lock));
+    }
+    const std::string file = QFile::encodeName(path).toStdString();
+    QCOMPARE(inChild([&] { return FileProfileStore(file).write("S", "k", "2") ? 1 : 0; }), 0);
+    QCOMPARE(readAll(path), QByteArray("[S]\r\nk=1\r\n"));
+    if (kind == "dangling")
+        QVERIFY(!QFileInfo::exists(victim));
+    if (kind == "link")
+        QCOMPARE(readAll(victim), QByteArray("mine"));
+}
+
+// Another copy holds the lock far longer than a write waits: the write
+// fails, the settings it carried are written with the next settings write.
+void TestProfileFile::lockHeldTooLong()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    const QByteArray old = "[Option Seting]\r\nMessageBeep=0\r\n";
+    writeRaw(path, old);
+    const std::string file = QFile::encodeName(path).toStdString();
+    FileProfileStore store(file);
+    {
+        testing::LockHolder other(file + ".lock"); // lets go only when told, or after a minute
+        QVERIFY(other.held());
+        QVERIFY(!store.write("Month1", "1", "01 x"));
+        QVERIFY(!core::WriteToggle(store, core::key::kMessageBeep, 1));
+        QCOMPARE(readAll(path), old);
+        QVERIFY(store.hasDeferredWrites());
+    }
+    core::Settings s;
+    s.Left = 12;
+    QVERIFY(core::WriteAtClose(store, 0, s));
+    QVERIFY(!store.hasDeferredWrites());
+    FileProfileStore reader(file);
+    QCOMPARE(reader.getInt(core::key::kOptSection, core::key::kMessageBeep, -1), 1);
+    QCOMPARE(reader.getInt(core::key::kPosSection, core::key::kWinPosX, -1), 12);
+    QCOMPARE(reader.getString("Month1", "1", "none"), std::string("none")); // an editor write is not kept
 }
 
 void TestProfileFile::twoProcessesLoseNothing()
@@ -250,7 +360,7 @@ void TestProfileFile::twoProcessesLoseNothing()
         QVERIFY(pids[c] >= 0);
         if (pids[c] == 0) {
             ::alarm(kChildSeconds * 4);
-            FileProfileStore store(file);
+            FileProfileStore store(file, std::chrono::seconds(kChildSeconds)); // losing nothing, however slow the disk
             const std::string prefix = c == 0 ? "a" : "b";
             int failed = 0;
             for (int i = 0; i < kWrites; ++i)
@@ -335,17 +445,37 @@ void TestProfileFile::hostilePath()
     QCOMPARE(strays(dir.path()).filter(QStringLiteral(".ONDREL.INI.")), QStringList());
 }
 
+void TestProfileFile::symlinkStaysALink_data()
+{
+    QTest::addColumn<QString>("link");   // what ONDREL.INI points to
+    QTest::addColumn<bool>("exists");    // whether the target is there before the write
+    QTest::newRow("working link") << "real/ONDREL.INI" << true;
+    QTest::newRow("dangling link") << "real/ONDREL.INI" << false;
+    QTest::newRow("dangling link, absolute") << "/ABS/real/ONDREL.INI" << false;
+    QTest::newRow("link to a dangling link") << "chain" << false;
+}
+
+// A write goes through the link to its target, which it makes if need be.
 void TestProfileFile::symlinkStaysALink()
 {
+    QFETCH(QString, link);
+    QFETCH(bool, exists);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("real"));
     const QString target = dir.filePath("real/ONDREL.INI");
-    const QString link = dir.filePath("ONDREL.INI");
-    writeRaw(target, "[S]\r\nk=1\r\n");
-    QVERIFY(QFile::link(target, link));
-    QVERIFY(FileProfileStore(QFile::encodeName(link).toStdString()).write("S", "k", "2"));
-    QVERIFY(QFileInfo(link).isSymLink());
+    const QString profile = dir.filePath("ONDREL.INI");
+    if (exists)
+        writeRaw(target, "[S]\r\nk=1\r\n");
+    link.replace("/ABS", dir.path());
+    if (link == "chain") {
+        QVERIFY(::symlink("real/ONDREL.INI", QFile::encodeName(dir.filePath("chain")).constData()) == 0);
+    }
+    QVERIFY(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(profile).constData()) == 0);
+
+    QVERIFY(FileProfileStore(QFile::encodeName(profile).toStdString()).write("S", "k", "2"));
+    QVERIFY(QFileInfo(profile).isSymLink());
     QCOMPARE(readAll(target), QByteArray("[S]\r\nk=2\r\n"));
+    QCOMPARE(strays(dir.filePath("real")), QStringList());
 }
 
 void TestProfileFile::unchangedWriteLeavesFileAlone()
@@ -372,6 +502,83 @@ void TestProfileFile::unchangedWriteLeavesFileAlone()
     struct stat after {};
     QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
     QCOMPARE(after.st_ino, before.st_ino); // not even replaced by an equal copy
+    QVERIFY(!QFileInfo::exists(path + ".lock")); // nor locked: a start and close that change nothing touch nothing
+}
+
+// The first start's writes used to append code-page-932 lines to a UTF-16 file.
+void TestProfileFile::unicodeFileStaysUnicode()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    const QString text = QStringLiteral("\uFEFF[Month5]\r\n5=11 こどもの日\r\n");
+    writeRaw(path, utf16.encode(text));
+    FileProfileStore store(QFile::encodeName(path).toStdString());
+    QVERIFY(core::EnsureIniCheckFlag(store));
+    QCOMPARE(core::ReadDayComment(store, 5, 5), std::string("こどもの日"));
+    QCOMPARE(readAll(path),
+             QByteArray(utf16.encode(text + QStringLiteral("[Position & Size Seting]\r\nIniCheckFlag=1\r\n"
+                                                           "[Option Seting]\r\nIniCheckFlag=1\r\n"))));
+}
+
+// A burst of reads of a file that doesn't change reads it once; what this
+// store writes it knows without reading it back.
+void TestProfileFile::readOncePerBurst()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    writeRaw(path, "[Option Seting]\r\nMessageBeep=1\r\n[Month5]\r\n5=11 x\r\n");
+    stampAt(path, -3600);
+    FileProfileStore store(QFile::encodeName(path).toStdString());
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(store.getInt(core::key::kOptSection, core::key::kMessageBeep, 0), 1);
+        QCOMPARE(core::ReadDayComment(store, 5, 5), std::string("x"));
+        core::MonthSchedule page;
+        core::LoadMonthSchedule(store, 5, page);
+    }
+    QCOMPARE(store.fileReads(), 1);
+    QVERIFY(core::WriteToggle(store, core::key::kMessageBeep, 0));
+    QCOMPARE(store.getInt(core::key::kOptSection, core::key::kMessageBeep, 1), 0);
+    QCOMPARE(store.fileReads(), 1);
+}
+
+void TestProfileFile::changeSeenAtOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("fresh"); // the file was written just before the first read
+    QTest::newRow("another copy's write (a rename)") << "rename" << false;
+    QTest::newRow("rewritten in place, another size") << "resize" << false;
+    QTest::newRow("rewritten in place, same size, new time stamp") << "same size" << false;
+    QTest::newRow("rewritten in place, same size and time stamp, just after a write") << "same stamp" << true;
+}
+
+// However another process changes the file, the next read sees it.
+void TestProfileFile::changeSeenAtOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, fresh);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    writeRaw(path, "[S]\r\nk=old\r\n");
+    if (!fresh)
+        stampAt(path, -3600);
+    const timespec stamp = mtimeOf(path);
+    const std::string file = QFile::encodeName(path).toStdString();
+    FileProfileStore store(file);
+    QCOMPARE(store.getString("S", "k", ""), std::string("old"));
+
+    if (how == "rename") {
+        QCOMPARE(inChild([&] { return FileProfileStore(file).write("S", "k", "new") ? 0 : 1; }), 0);
+    } else if (how == "resize") {
+        writeRaw(path, "[S]\r\nk=newer\r\n");
+    } else {
+        writeRaw(path, "[S]\r\nk=new\r\n");
+        if (how == "same stamp") {
+            const timespec times[2] = {{0, UTIME_OMIT}, stamp};
+            QVERIFY(::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0);
+        }
+    }
+    QCOMPARE(store.getString("S", "k", "").substr(0, 3), std::string("new"));
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

@@ -22,6 +22,9 @@ constexpr int kFlips = 400;
 constexpr int kDays = 366;     // 29 February included
 constexpr int kEntries = 400;  // more than a year's days: the last ones replace earlier ones
 constexpr unsigned kChildSeconds = 240;
+// This test is about losing nothing, not about how long a write may wait: on
+// a loaded machine one copy's flush can hold the lock past the usual wait.
+constexpr std::chrono::seconds kPatientWait{60};
 
 struct MonthDay {
     uint16_t month, day;
@@ -93,7 +96,7 @@ void TestTwoCopies::togglesAndEntriesLoseNothing()
     // and reads back at once, as the day message window will read it.
     const pid_t toggler = spawn([&] {
         ::close(pipeFds[0]);
-        platform::FileProfileStore store(file);
+        platform::FileProfileStore store(file, kPatientWait);
         int bad = 0;
         for (int i = 0; i < kFlips; ++i) {
             core::WriteToggle(store, core::key::kMessageBeep, i % 2);
@@ -104,7 +107,7 @@ void TestTwoCopies::togglesAndEntriesLoseNothing()
     // The copy whose user records entries; after each the page is reloaded.
     const pid_t recorder = spawn([&] {
         ::close(pipeFds[0]);
-        platform::FileProfileStore store(file);
+        platform::FileProfileStore store(file, kPatientWait);
         int bad = 0;
         core::MonthSchedule page;
         for (int i = 0; i < kEntries; ++i) {
@@ -153,7 +156,7 @@ void TestTwoCopies::togglesAndEntriesLoseNothing()
     // Both close: each writes "Minimized" and its settings; the last one's stay.
     for (int32_t x : {11, 22}) {
         QCOMPARE(exitCode(spawn([&] {
-                     platform::FileProfileStore store(file);
+                     platform::FileProfileStore store(file, kPatientWait);
                      core::WriteMinimized(store, 0);
                      core::SaveSettings(store, placed(x));
                      return 0;
