@@ -1,4 +1,5 @@
 #include "platform/wallpaper.h"
+#include "platform/wallpaper_desktop.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -58,10 +59,13 @@ WallpaperChain buildWallpaperChain(const SessionFacts &facts,
 {
     WallpaperChain chain;
     if (!facts.wayland) {
-        if (rootPixmap)
-            chain.push_back(std::move(rootPixmap));
-        if (desktopSetting)
-            chain.push_back(std::move(desktopSetting));
+        // Where the settings hold the wallpaper, a root pixmap is a leftover.
+        auto &first = facts.wallpaperInSettings ? desktopSetting : rootPixmap;
+        auto &second = facts.wallpaperInSettings ? rootPixmap : desktopSetting;
+        if (first)
+            chain.push_back(std::move(first));
+        if (second)
+            chain.push_back(std::move(second));
     }
     chain.push_back(makeTranslucentProvider(facts));
     chain.push_back(makeSolidProvider(facts));
@@ -70,13 +74,17 @@ WallpaperChain buildWallpaperChain(const SessionFacts &facts,
 
 WallpaperChain defaultWallpaperChain()
 {
-    const SessionFacts facts = sessionFacts();
+    SessionFacts facts = sessionFacts();
+    const DesktopSettingOptions options = sessionDesktopSettingOptions();
+    DesktopSettingSource desktop = makeDesktopSettingProvider(options);
+    facts.wallpaperInSettings = options.family != desktop::Family::None;
+    facts.desktopColour = desktop.colour;
     auto colour = facts.desktopColour;
     auto root = makeRootPixmapProvider([colour] {
         const auto c = colour ? colour() : std::nullopt;
         return c && c->isValid() ? *c : neutralDesktopColour();
     });
-    return buildWallpaperChain(facts, std::move(root), makeDesktopSettingProvider());
+    return buildWallpaperChain(facts, std::move(root), std::move(desktop.provider));
 }
 
 } // namespace ondrel::platform

@@ -1,97 +1,99 @@
-// Reading GNOME's and Plasma's wallpaper settings and laying the picture on
-// the monitors the way each placement mode does.
+// SPDX-License-Identifier: MIT
+// Reading what a desktop's settings say about its background: the family
+// from XDG_CURRENT_DESKTOP, gsettings listings of GNOME's, Cinnamon's and
+// MATE's schemas, Plasma's applet file, wallpaper packages and GNOME's
+// background XML.
 
-#include "platform/wallpaper.h"
-#include "platform/wallpaper_desktop.h"
+#include "platform/desktopsettings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace ondrel::platform;
 using namespace ondrel::platform::desktop;
 
+Q_DECLARE_METATYPE(ondrel::platform::desktop::Family)
+Q_DECLARE_METATYPE(ondrel::platform::desktop::Renderer)
 Q_DECLARE_METATYPE(ondrel::platform::desktop::Placement)
+Q_DECLARE_METATYPE(ondrel::platform::desktop::Shading)
+Q_DECLARE_METATYPE(ondrel::platform::desktop::FillMode)
 
-namespace {
-
-// A 4 x 2 picture whose every pixel differs: column c, row r is (c*60, r*120, 7).
-QImage sample()
-{
-    QImage image(4, 2, QImage::Format_RGB32);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            image.setPixel(x, y, qRgb(x * 60, y * 120, 7));
-    return image;
-}
-
-const QRgb kBack = qRgb(1, 2, 3);
-
-} // namespace
-
-class TestWallpaperDesktop : public QObject {
+class TestDesktopSettings : public QObject {
     Q_OBJECT
 private slots:
-    void gnomePlacement_data();
-    void gnomePlacement();
-    void plasmaPlacement_data();
-    void plasmaPlacement();
+    void family_data();
+    void family();
+    void placementAndShading();
     void gvariant_data();
     void gvariant();
-    void gnomeSettings_data();
-    void gnomeSettings();
+    void gsettingsListing_data();
+    void gsettingsListing();
     void plasmaSettings_data();
     void plasmaSettings();
     void packageImageNearestScreen();
     void slideshow_data();
     void slideshow();
-    void renderExactModes_data();
-    void renderExactModes();
-    void renderScaledModes_data();
-    void renderScaledModes();
-    void renderPerMonitor();
 };
 
-void TestWallpaperDesktop::gnomePlacement_data()
+void TestDesktopSettings::family_data()
 {
-    QTest::addColumn<QString>("option");
-    QTest::addColumn<Placement>("placement");
-    QTest::newRow("none") << "none" << Placement::None;
-    QTest::newRow("wallpaper is tiled") << "wallpaper" << Placement::Tiled;
-    QTest::newRow("centered") << "centered" << Placement::Centered;
-    QTest::newRow("scaled") << "scaled" << Placement::Scaled;
-    QTest::newRow("stretched") << "stretched" << Placement::Stretched;
-    QTest::newRow("zoom") << "zoom" << Placement::Zoom;
-    QTest::newRow("spanned") << "spanned" << Placement::Spanned;
-    QTest::newRow("unknown is zoom") << "sideways" << Placement::Zoom;
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<Family>("family");
+    QTest::addColumn<Renderer>("renderer");
+    QTest::newRow("GNOME") << "GNOME" << Family::Gnome << Renderer::Mutter;
+    QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME" << Family::Gnome << Renderer::Mutter;
+    QTest::newRow("GNOME Classic") << "GNOME-Classic:GNOME" << Family::Gnome << Renderer::Mutter;
+    QTest::newRow("Flashback is not gnome-shell") << "GNOME-Flashback:GNOME" << Family::GnomeFlashback
+                                                  << Renderer::GnomeBg;
+    QTest::newRow("Budgie") << "Budgie:GNOME" << Family::Budgie << Renderer::Mutter;
+    QTest::newRow("Unity") << "Unity:Unity7:ubuntu" << Family::Unity << Renderer::GnomeBg;
+    QTest::newRow("Cinnamon") << "X-Cinnamon" << Family::Cinnamon << Renderer::GnomeBg;
+    QTest::newRow("MATE") << "MATE" << Family::Mate << Renderer::GnomeBg;
+    QTest::newRow("Plasma") << "KDE" << Family::Plasma << Renderer::Plasma;
+    QTest::newRow("XFCE paints a root pixmap") << "XFCE" << Family::None << Renderer::GnomeBg;
+    QTest::newRow("LXDE") << "LXDE" << Family::None << Renderer::GnomeBg;
+    QTest::newRow("case matters") << "gnome" << Family::None << Renderer::GnomeBg;
+    QTest::newRow("unset") << "" << Family::None << Renderer::GnomeBg;
 }
 
-void TestWallpaperDesktop::gnomePlacement()
+void TestDesktopSettings::family()
 {
-    QFETCH(QString, option);
-    QFETCH(Placement, placement);
-    QCOMPARE(placementFromGnome(option), placement);
+    QFETCH(QString, names);
+    QFETCH(Family, family);
+    QFETCH(Renderer, renderer);
+    QCOMPARE(familyFromCurrentDesktop(names), family);
+    if (family != Family::None)
+        QCOMPARE(rendererOf(family), renderer);
 }
 
-void TestWallpaperDesktop::plasmaPlacement_data()
+void TestDesktopSettings::placementAndShading()
 {
-    QTest::addColumn<int>("fillMode");
-    QTest::addColumn<Placement>("placement");
-    QTest::newRow("0 stretch") << 0 << Placement::Stretched;
-    QTest::newRow("1 fit") << 1 << Placement::Scaled;
-    QTest::newRow("2 crop") << 2 << Placement::Zoom;
-    QTest::newRow("3 tile") << 3 << Placement::Tiled;
-    QTest::newRow("6 pad") << 6 << Placement::Centered;
-    QTest::newRow("unknown") << 42 << Placement::Zoom;
+    const QList<QPair<QString, Placement>> placements = {
+        {"none", Placement::None},         {"wallpaper", Placement::Tiled},
+        {"centered", Placement::Centered}, {"scaled", Placement::Scaled},
+        {"stretched", Placement::Stretched}, {"zoom", Placement::Zoom},
+        {"spanned", Placement::Spanned},   {"sideways", Placement::Zoom},
+    };
+    for (const auto &[text, placement] : placements)
+        QCOMPARE(placementFromGnome(text), placement);
+
+    const QList<QPair<QString, Shading>> shadings = {
+        {"solid", Shading::Solid},
+        {"horizontal", Shading::Horizontal},
+        {"vertical", Shading::Vertical},
+        {"horizontal-gradient", Shading::Horizontal}, // MATE's words
+        {"vertical-gradient", Shading::Vertical},
+        {"diagonal", Shading::Solid},
+    };
+    for (const auto &[text, shading] : shadings)
+        QCOMPARE(shadingFromGnome(text), shading);
+
+    for (int mode = 0; mode <= 6; ++mode)
+        QCOMPARE(int(fillModeFromPlasma(mode)), mode);
+    QCOMPARE(fillModeFromPlasma(7), FillMode::PreserveAspectCrop);
+    QCOMPARE(fillModeFromPlasma(-1), FillMode::PreserveAspectCrop);
 }
 
-void TestWallpaperDesktop::plasmaPlacement()
-{
-    QFETCH(int, fillMode);
-    QFETCH(Placement, placement);
-    QCOMPARE(placementFromPlasma(fillMode), placement);
-}
-
-void TestWallpaperDesktop::gvariant_data()
+void TestDesktopSettings::gvariant_data()
 {
     QTest::addColumn<QString>("printed");
     QTest::addColumn<bool>("isString");
@@ -105,7 +107,7 @@ void TestWallpaperDesktop::gvariant_data()
     QTest::newRow("unterminated") << "'abc" << false << "";
 }
 
-void TestWallpaperDesktop::gvariant()
+void TestDesktopSettings::gvariant()
 {
     QFETCH(QString, printed);
     QFETCH(bool, isString);
@@ -116,95 +118,164 @@ void TestWallpaperDesktop::gvariant()
         QCOMPARE(*s, text);
 }
 
-void TestWallpaperDesktop::gnomeSettings_data()
+void TestDesktopSettings::gsettingsListing_data()
 {
-    const QString listing = QStringLiteral(
-        "org.gnome.desktop.background color-shading-type 'solid'\n"
+    const QString gnome = QStringLiteral(
+        "org.gnome.desktop.background color-shading-type 'vertical'\n"
+        "org.gnome.desktop.background picture-opacity 100\n"
         "org.gnome.desktop.background picture-options 'centered'\n"
         "org.gnome.desktop.background picture-uri 'file:///usr/share/backgrounds/My%20Day.jpg'\n"
         "org.gnome.desktop.background picture-uri-dark 'file:///usr/share/backgrounds/night.png'\n"
         "org.gnome.desktop.background primary-color '#023c88'\n"
-        "org.gnome.desktop.background secondary-color '#5789ca'\n");
+        "org.gnome.desktop.background secondary-color '#5789ca'\n"
+        "org.gnome.desktop.background show-desktop-icons false\n");
+    const QColor blue(0x02, 0x3c, 0x88), light(0x57, 0x89, 0xca);
+    QTest::addColumn<int>("family");
     QTest::addColumn<QString>("listing");
     QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<Renderer>("renderer");
     QTest::addColumn<QString>("file");
     QTest::addColumn<Placement>("placement");
-    QTest::addColumn<QColor>("colour");
-    QTest::newRow("light") << listing << false << "/usr/share/backgrounds/My Day.jpg" << Placement::Centered
-                           << QColor(0x02, 0x3c, 0x88);
-    QTest::newRow("dark") << listing << true << "/usr/share/backgrounds/night.png" << Placement::Centered
-                          << QColor(0x02, 0x3c, 0x88);
+    QTest::addColumn<Shading>("shading");
+    QTest::addColumn<QColor>("primary");
+    QTest::addColumn<QColor>("secondary");
+
+    QTest::newRow("GNOME, light") << int(Family::Gnome) << gnome << false << true << Renderer::Mutter
+                                  << "/usr/share/backgrounds/My Day.jpg" << Placement::Centered
+                                  << Shading::Vertical << blue << light;
+    QTest::newRow("GNOME, dark") << int(Family::Gnome) << gnome << true << true << Renderer::Mutter
+                                 << "/usr/share/backgrounds/night.png" << Placement::Centered
+                                 << Shading::Vertical << blue << light;
+    QTest::newRow("Unity reads GNOME's schema, drawn by the library")
+        << int(Family::Unity) << gnome << false << true << Renderer::GnomeBg
+        << "/usr/share/backgrounds/My Day.jpg" << Placement::Centered << Shading::Vertical << blue << light;
     QTest::newRow("dark without a dark picture")
+        << int(Family::Gnome)
         << "org.gnome.desktop.background picture-uri '/srv/a.png'\n"
            "org.gnome.desktop.background picture-uri-dark ''\n"
-        << true << "/srv/a.png" << Placement::Zoom << QColor();
-    QTest::newRow("a remote picture is none")
+        << true << true << Renderer::Mutter << "/srv/a.png" << Placement::Zoom << Shading::Solid
+        << QColor(Qt::black) << QColor(Qt::black);
+    QTest::newRow("a remote picture is none; no secondary: the primary")
+        << int(Family::Gnome)
         << "org.gnome.desktop.background picture-uri 'https://example.invalid/a.png'\n"
            "org.gnome.desktop.background picture-options 'none'\n"
            "org.gnome.desktop.background primary-color '#abc'\n"
-        << false << "" << Placement::None << QColor(0xaa, 0xbb, 0xcc);
-    QTest::newRow("other schemas ignored")
-        << "org.gnome.desktop.screensaver picture-uri 'file:///lock.png'\n" << false << "" << Placement::Zoom
-        << QColor();
+        << false << true << Renderer::Mutter << "" << Placement::None << Shading::Solid
+        << QColor(0xaa, 0xbb, 0xcc) << QColor(0xaa, 0xbb, 0xcc);
+    QTest::newRow("GNOME's schema not installed")
+        << int(Family::Gnome) << "org.gnome.desktop.screensaver picture-uri 'file:///lock.png'\n" << false
+        << false << Renderer::Mutter << "" << Placement::Zoom << Shading::Solid << QColor() << QColor();
+    QTest::newRow("Cinnamon")
+        << int(Family::Cinnamon)
+        << "org.cinnamon.desktop.background color-shading-type 'horizontal'\n"
+           "org.cinnamon.desktop.background picture-opacity 100\n"
+           "org.cinnamon.desktop.background picture-options 'spanned'\n"
+           "org.cinnamon.desktop.background picture-uri 'file:///pics/c.png'\n"
+           "org.cinnamon.desktop.background primary-color '#102030'\n"
+           "org.cinnamon.desktop.background secondary-color '#405060'\n"
+           "org.gnome.desktop.background picture-uri 'file:///pics/not-this.png'\n"
+        << false << true << Renderer::GnomeBg << "/pics/c.png" << Placement::Spanned << Shading::Horizontal
+        << QColor(0x10, 0x20, 0x30) << QColor(0x40, 0x50, 0x60);
+    QTest::newRow("MATE: a file name, MATE's gradient words")
+        << int(Family::Mate)
+        << "org.mate.background background-fade true\n"
+           "org.mate.background color-shading-type 'vertical-gradient'\n"
+           "org.mate.background draw-background true\n"
+           "org.mate.background picture-filename '/usr/share/backgrounds/mate/desktop/Stripes.png'\n"
+           "org.mate.background picture-options 'wallpaper'\n"
+           "org.mate.background primary-color '#5891BC'\n"
+           "org.mate.background secondary-color '#3C8F25'\n"
+        << false << true << Renderer::GnomeBg << "/usr/share/backgrounds/mate/desktop/Stripes.png"
+        << Placement::Tiled << Shading::Vertical << QColor(0x58, 0x91, 0xbc) << QColor(0x3c, 0x8f, 0x25);
+    QTest::newRow("MATE draws no background")
+        << int(Family::Mate)
+        << "org.mate.background draw-background false\n"
+           "org.mate.background picture-filename '/a.png'\n"
+        << false << false << Renderer::GnomeBg << "" << Placement::Zoom << Shading::Solid << QColor() << QColor();
 }
 
-void TestWallpaperDesktop::gnomeSettings()
+void TestDesktopSettings::gsettingsListing()
 {
+    QFETCH(int, family);
     QFETCH(QString, listing);
     QFETCH(bool, dark);
+    QFETCH(bool, found);
+    QFETCH(Renderer, renderer);
     QFETCH(QString, file);
     QFETCH(Placement, placement);
-    QFETCH(QColor, colour);
-    const DesktopPicture p = gnomePicture(listing, dark);
-    QCOMPARE(p.file, file);
-    QCOMPARE(p.placement, placement);
-    QCOMPARE(p.colour, colour);
+    QFETCH(Shading, shading);
+    QFETCH(QColor, primary);
+    QFETCH(QColor, secondary);
+    const auto bg = gsettingsBackground(Family(family), listing, dark);
+    QCOMPARE(bg.has_value(), found);
+    if (!bg)
+        return;
+    QCOMPARE(bg->renderer, renderer);
+    QCOMPARE(bg->file, file);
+    QCOMPARE(bg->placement, placement);
+    QCOMPARE(bg->shading, shading);
+    QCOMPARE(bg->primary, primary);
+    QCOMPARE(bg->secondary, secondary);
 }
 
-void TestWallpaperDesktop::plasmaSettings_data()
+void TestDesktopSettings::plasmaSettings_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("file");
-    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<FillMode>("fillMode");
     QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("blur");
 
     QTest::newRow("two screens: the lowest screen's desktop")
         << "[Containments][7]\nlastScreen=1\nplugin=org.kde.desktopcontainment\nwallpaperplugin=org.kde.image\n\n"
            "[Containments][7][Wallpaper][org.kde.image][General]\nImage=file:///pics/right.png\n\n"
            "[Containments][2]\nlastScreen=0\nplugin=org.kde.desktopcontainment\n\n"
            "[Containments][2][Wallpaper][org.kde.image][General]\nFillMode=3\nImage=/pics/left.png\nColor=10,20,30\n"
-        << true << "/pics/left.png" << Placement::Tiled << QColor(10, 20, 30);
-    QTest::newRow("panel and colour plugin skipped")
+        << true << "/pics/left.png" << FillMode::Tile << QColor(10, 20, 30) << false;
+    QTest::newRow("panel and colour plugin skipped; no Color is black")
         << "[Containments][1]\nplugin=org.kde.panel\nlastScreen=0\n"
            "[Containments][1][Wallpaper][org.kde.image][General]\nImage=/pics/panel.png\n"
            "[Containments][3]\nplugin=org.kde.desktopcontainment\nwallpaperplugin=org.kde.color\nlastScreen=0\n"
            "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/pics/old.png\n"
            "[Containments][4]\nplugin=org.kde.desktopcontainment\nlastScreen=2\n"
-           "[Containments][4][Wallpaper][org.kde.image][General]\nImage=file:///pics/desk.jpg\nFillMode=1\n"
-        << true << "/pics/desk.jpg" << Placement::Scaled << QColor();
+           "[Containments][4][Wallpaper][org.kde.image][General]\nImage=file:///pics/desk.jpg\nFillMode=6\n"
+        << true << "/pics/desk.jpg" << FillMode::Pad << QColor(Qt::black) << false;
+    QTest::newRow("blur, colour with alpha")
+        << "[Containments][1]\nplugin=org.kde.desktopcontainment\n"
+           "[Containments][1][Wallpaper][org.kde.image][General]\nBlur=true\nColor=200,100,50,255\nFillMode=1\n"
+           "Image=/pics/b.png\n"
+        << true << "/pics/b.png" << FillMode::PreserveAspectFit << QColor(200, 100, 50) << true;
+    QTest::newRow("no FillMode is crop")
+        << "[Containments][1]\nplugin=org.kde.desktopcontainment\n"
+           "[Containments][1][Wallpaper][org.kde.image][General]\nImage=/pics/c.png\nBlur=false\n"
+        << true << "/pics/c.png" << FillMode::PreserveAspectCrop << QColor(Qt::black) << false;
     QTest::newRow("no image wallpaper")
         << "[Containments][1]\nplugin=org.kde.desktopcontainment\n[General]\nImage=/not/this.png\n"
-        << false << "" << Placement::Zoom << QColor();
+        << false << "" << FillMode::PreserveAspectCrop << QColor() << false;
 }
 
-void TestWallpaperDesktop::plasmaSettings()
+void TestDesktopSettings::plasmaSettings()
 {
     QFETCH(QString, text);
     QFETCH(bool, found);
     QFETCH(QString, file);
-    QFETCH(Placement, placement);
+    QFETCH(FillMode, fillMode);
     QFETCH(QColor, colour);
-    const auto p = plasmaPicture(text);
-    QCOMPARE(p.has_value(), found);
-    if (!p)
+    QFETCH(bool, blur);
+    const auto bg = plasmaBackground(text);
+    QCOMPARE(bg.has_value(), found);
+    if (!bg)
         return;
-    QCOMPARE(p->file, file);
-    QCOMPARE(p->placement, placement);
-    QCOMPARE(p->colour, colour);
+    QCOMPARE(bg->renderer, Renderer::Plasma);
+    QCOMPARE(bg->file, file);
+    QCOMPARE(bg->fillMode, fillMode);
+    QCOMPARE(bg->primary, colour);
+    QCOMPARE(bg->blur, blur);
 }
 
-void TestWallpaperDesktop::packageImageNearestScreen()
+void TestDesktopSettings::packageImageNearestScreen()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -225,105 +296,34 @@ void TestWallpaperDesktop::packageImageNearestScreen()
     QCOMPARE(resolvePictureFile(dir.filePath("missing.png"), QSize(1, 1)), QString());
 }
 
-void TestWallpaperDesktop::slideshow_data()
+void TestDesktopSettings::slideshow_data()
 {
+    const QByteArray sizes("<background><static><duration>8640000.0</duration><file>\n"
+                           "  <size width=\"1280\" height=\"800\">/bg/1280x800.svg</size>\n"
+                           "  <size width=\"1920\" height=\"1080\">/bg/1920x1080.svg</size>\n"
+                           "  <size width=\"3840\" height=\"2160\">/bg/3840x2160.svg</size>\n"
+                           "</file></static></background>");
     QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QSize>("screen");
     QTest::addColumn<QString>("file");
     QTest::newRow("static file")
         << QByteArray("<background><starttime><year>2011</year></starttime>"
                       "<static><duration>10</duration><file>/bg/morning.jpg</file></static>"
                       "<transition><from>/bg/morning.jpg</from><to>/bg/noon.jpg</to></transition></background>")
-        << "/bg/morning.jpg";
-    QTest::newRow("sizes: the first")
-        << QByteArray("<background><static><file>\n  <size width=\"1024\" height=\"768\">/bg/s.jpg</size>"
-                      "<size width=\"1920\" height=\"1080\">/bg/l.jpg</size></file></static></background>")
-        << "/bg/s.jpg";
-    QTest::newRow("no file") << QByteArray("<background/>") << "";
+        << QSize(1280, 800) << "/bg/morning.jpg";
+    QTest::newRow("sizes: exactly the screen") << sizes << QSize(1280, 800) << "/bg/1280x800.svg";
+    QTest::newRow("sizes: the smallest that covers") << sizes << QSize(1600, 900) << "/bg/1920x1080.svg";
+    QTest::newRow("sizes: none covers, the largest") << sizes << QSize(5120, 2880) << "/bg/3840x2160.svg";
+    QTest::newRow("no file") << QByteArray("<background/>") << QSize(1, 1) << "";
 }
 
-void TestWallpaperDesktop::slideshow()
+void TestDesktopSettings::slideshow()
 {
     QFETCH(QByteArray, xml);
+    QFETCH(QSize, screen);
     QFETCH(QString, file);
-    QCOMPARE(slideshowFirstFile(xml), file);
+    QCOMPARE(slideshowFirstFile(xml, screen), file);
 }
 
-// Modes that copy pixels 1:1: a screen of 10 x 5 at (100, 50) against the 4 x 2 sample.
-void TestWallpaperDesktop::renderExactModes_data()
-{
-    QTest::addColumn<Placement>("placement");
-    QTest::addColumn<QPoint>("at");        // pixel of the rendered screen
-    QTest::addColumn<int>("sampleX");      // -1: the background colour
-    QTest::addColumn<int>("sampleY");
-    QTest::newRow("tiled: origin") << Placement::Tiled << QPoint(0, 0) << 0 << 0;
-    QTest::newRow("tiled: repeats across") << Placement::Tiled << QPoint(9, 3) << 1 << 1;
-    QTest::newRow("tiled: repeats down") << Placement::Tiled << QPoint(6, 4) << 2 << 0;
-    QTest::newRow("centered: picture at (3,1)") << Placement::Centered << QPoint(3, 1) << 0 << 0;
-    QTest::newRow("centered: last pixel") << Placement::Centered << QPoint(6, 2) << 3 << 1;
-    QTest::newRow("centered: colour left") << Placement::Centered << QPoint(2, 1) << -1 << -1;
-    QTest::newRow("centered: colour below") << Placement::Centered << QPoint(4, 3) << -1 << -1;
-    QTest::newRow("none: all colour") << Placement::None << QPoint(0, 0) << -1 << -1;
-}
-
-void TestWallpaperDesktop::renderExactModes()
-{
-    QFETCH(Placement, placement);
-    QFETCH(QPoint, at);
-    QFETCH(int, sampleX);
-    QFETCH(int, sampleY);
-    const QRect screen(100, 50, 10, 5);
-    const QImage out = renderDesktop(sample(), placement, QColor(kBack), screen, {screen});
-    QCOMPARE(out.size(), screen.size());
-    const QRgb expected = sampleX < 0 ? (kBack | 0xff000000u) : sample().pixel(sampleX, sampleY);
-    QCOMPARE(out.pixel(at), expected);
-}
-
-// Scaling modes on a solid picture: where the picture lands, not how it is filtered.
-void TestWallpaperDesktop::renderScaledModes_data()
-{
-    QTest::addColumn<Placement>("placement");
-    QTest::addColumn<QRect>("covered"); // the part of a 40 x 20 screen the 10 x 10 picture covers
-    QTest::newRow("scaled: fit, bars left and right") << Placement::Scaled << QRect(10, 0, 20, 20);
-    QTest::newRow("zoom: cover") << Placement::Zoom << QRect(0, 0, 40, 20);
-    QTest::newRow("stretched") << Placement::Stretched << QRect(0, 0, 40, 20);
-    QTest::newRow("spanned: cover") << Placement::Spanned << QRect(0, 0, 40, 20);
-}
-
-void TestWallpaperDesktop::renderScaledModes()
-{
-    QFETCH(Placement, placement);
-    QFETCH(QRect, covered);
-    QImage picture(10, 10, QImage::Format_RGB32);
-    picture.fill(qRgb(200, 100, 50));
-    const QRect screen(-40, 0, 40, 20);
-    const QImage out = renderDesktop(picture, placement, QColor(kBack), screen, {screen});
-    for (int y = 0; y < out.height(); ++y) {
-        for (int x = 0; x < out.width(); ++x) {
-            const QRgb want = covered.contains(x, y) ? qRgb(200, 100, 50) : (kBack | 0xff000000u);
-            if (out.pixel(x, y) != want)
-                QFAIL(qPrintable(QString("pixel %1,%2 is %3").arg(x).arg(y).arg(out.pixel(x, y), 8, 16)));
-        }
-    }
-}
-
-void TestWallpaperDesktop::renderPerMonitor()
-{
-    // Two monitors side by side, the second lower: each gets the picture
-    // centred on itself, and the uncovered corner keeps the colour.
-    const QRect left(0, 0, 6, 4), right(6, 2, 6, 4);
-    const QRect all = left | right;
-    const QImage out = renderDesktop(sample(), Placement::Centered, QColor(kBack), all, {left, right});
-    QCOMPARE(out.size(), QSize(12, 6));
-    QCOMPARE(out.pixel(1, 1), sample().pixel(0, 0));
-    QCOMPARE(out.pixel(7, 3), sample().pixel(0, 0));
-    QCOMPARE(out.pixel(10, 4), sample().pixel(3, 1));
-    QCOMPARE(out.pixel(11, 0), kBack | 0xff000000u);
-    // Spanned lays one picture over both.
-    QImage flat(12, 6, QImage::Format_RGB32);
-    flat.fill(qRgb(9, 9, 9));
-    const QImage spanned = renderDesktop(flat, Placement::Spanned, QColor(kBack), all, {left, right});
-    QCOMPARE(spanned.pixel(11, 0), qRgb(9, 9, 9));
-}
-
-QTEST_GUILESS_MAIN(TestWallpaperDesktop)
-#include "tst_wallpaper_desktop.moc"
+QTEST_GUILESS_MAIN(TestDesktopSettings)
+#include "tst_desktopsettings.moc"

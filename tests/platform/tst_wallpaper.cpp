@@ -69,6 +69,7 @@ void TestWallpaper::chainChoice_data()
     QTest::addColumn<bool>("desktop");     // a readable desktop wallpaper setting
     QTest::addColumn<bool>("compositing"); // a compositing manager runs
     QTest::addColumn<bool>("wayland");
+    QTest::addColumn<bool>("settings");    // the desktop keeps its wallpaper in its settings
     QTest::addColumn<bool>("colourKnown"); // the desktop tells its background colour
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("kind");
@@ -81,18 +82,23 @@ void TestWallpaper::chainChoice_data()
     const QColor neutral = neutralDesktopColour();
     const QColor any;
 
-    QTest::newRow("everything: root pixmap wins")        << true  << true  << true  << false << true  << "root" << picture << any;
-    QTest::newRow("root pixmap beats a compositor")      << true  << false << true  << false << false << "root" << picture << any;
-    QTest::newRow("root pixmap alone")                   << true  << false << false << false << false << "root" << picture << any;
-    QTest::newRow("desktop setting without root pixmap") << false << true  << true  << false << true  << "desk" << picture << any;
-    QTest::newRow("desktop setting, no compositor")      << false << true  << false << false << false << "desk" << picture << any;
-    QTest::newRow("compositor only")                     << false << false << true  << false << false << "translucent" << translucent << neutral;
-    QTest::newRow("compositor, colour known")            << false << false << true  << false << true  << "translucent" << translucent << desk;
-    QTest::newRow("nothing: neutral colour")             << false << false << false << false << false << "solid" << solid << neutral;
-    QTest::newRow("nothing but the desktop colour")      << false << false << false << false << true  << "solid" << solid << desk;
-    QTest::newRow("wayland ignores a root pixmap")       << true  << false << false << true  << false << "translucent" << translucent << neutral;
-    QTest::newRow("wayland ignores desktop settings")    << false << true  << false << true  << true  << "translucent" << translucent << desk;
-    QTest::newRow("wayland with everything")             << true  << true  << true  << true  << false << "translucent" << translucent << neutral;
+    QTest::newRow("everything: root pixmap wins")        << true  << true  << true  << false << false << true  << "root" << picture << any;
+    QTest::newRow("root pixmap beats a compositor")      << true  << false << true  << false << false << false << "root" << picture << any;
+    QTest::newRow("root pixmap alone")                   << true  << false << false << false << false << false << "root" << picture << any;
+    QTest::newRow("desktop setting without root pixmap") << false << true  << true  << false << false << true  << "desk" << picture << any;
+    QTest::newRow("desktop setting, no compositor")      << false << true  << false << false << false << false << "desk" << picture << any;
+    QTest::newRow("compositor only")                     << false << false << true  << false << false << false << "translucent" << translucent << neutral;
+    QTest::newRow("compositor, colour known")            << false << false << true  << false << false << true  << "translucent" << translucent << desk;
+    QTest::newRow("nothing: neutral colour")             << false << false << false << false << false << false << "solid" << solid << neutral;
+    QTest::newRow("nothing but the desktop colour")      << false << false << false << false << false << true  << "solid" << solid << desk;
+    QTest::newRow("wayland ignores a root pixmap")       << true  << false << false << true  << false << false << "translucent" << translucent << neutral;
+    QTest::newRow("wayland ignores desktop settings")    << false << true  << false << true  << false << true  << "translucent" << translucent << desk;
+    QTest::newRow("wayland with everything")             << true  << true  << true  << true  << false << false << "translucent" << translucent << neutral;
+    // Where the desktop keeps its wallpaper in its settings, a root pixmap is a leftover.
+    QTest::newRow("settings desktop: its setting beats a root pixmap") << true  << true  << true  << false << true  << true  << "desk" << picture << any;
+    QTest::newRow("settings desktop, setting unreadable: root pixmap") << true  << false << true  << false << true  << false << "root" << picture << any;
+    QTest::newRow("settings desktop, neither: translucent")          << false << false << true  << false << true  << false << "translucent" << translucent << neutral;
+    QTest::newRow("settings desktop on wayland")                      << true  << true  << false << true  << true  << false << "translucent" << translucent << neutral;
 }
 
 void TestWallpaper::chainChoice()
@@ -101,13 +107,16 @@ void TestWallpaper::chainChoice()
     QFETCH(bool, desktop);
     QFETCH(bool, compositing);
     QFETCH(bool, wayland);
+    QFETCH(bool, settings);
     QFETCH(bool, colourKnown);
     QFETCH(QString, source);
     QFETCH(int, kind);
     QFETCH(QColor, colour);
 
     const auto known = colourKnown ? std::optional<QColor>(QColor(0x02, 0x3c, 0x88)) : std::nullopt;
-    Wallpaper service(buildWallpaperChain(facts(wayland, compositing, known),
+    SessionFacts session = facts(wayland, compositing, known);
+    session.wallpaperInSettings = settings;
+    Wallpaper service(buildWallpaperChain(session,
                                           std::make_unique<FakePictureSource>("root", root, 0x112233),
                                           std::make_unique<FakePictureSource>("desk", desktop, 0x445566)));
     const QRect area(-30, 40, 7, 5);
