@@ -20,22 +20,28 @@ std::array<int, 3> channels(const QColor &c)
     return {c.red(), c.green(), c.blue()};
 }
 
-// One channel of a gradient at pixel i of n, as the desktop rounds it.
-int mutterChannel(int p, int s, int i, int n)
+// One channel of a gradient from p to s at pixel i of n, as each desktop
+// works it out.
+int gradientChannel(Renderer renderer, int p, int s, int i, int n)
 {
-    // Two texels, p and s, stretched over n pixels and sampled bilinearly
-    // at each pixel's centre: t = clamp(2 (i + 1/2) / n - 1/2, 0, 1), in
-    // units of 1 / 2n to stay in integers.
-    const long long k = std::clamp<long long>(4LL * i + 2 - n, 0, 2LL * n);
-    const long long num = p * 2LL * n + (s - p) * k; // value * 2n, never negative
-    const long long den = 2LL * n;
-    return int((2 * num + den) / (2 * den));         // to the nearest level
-}
-
-int gnomeBgChannel(int p, int s, int i, int n)
-{
-    const long long num = p * 2LL * n + (s - p) * (2LL * i + 1);
-    return int(num / (2LL * n)); // truncated, as the library's cast does
+    const double t = (i + 0.5) / n; // the pixel's centre along the gradient
+    switch (renderer) {
+    case Renderer::Mutter: {
+        // Two texels, p and s, stretched over n pixels and sampled bilinearly
+        // at each pixel's centre: clamp(2t - 1/2, 0, 1), in units of 1 / 2n
+        // to stay in integers, then to the nearest level.
+        const long long k = std::clamp<long long>(4LL * i + 2 - n, 0, 2LL * n);
+        const long long num = p * 2LL * n + (s - p) * k; // value * 2n, never negative
+        const long long den = 2LL * n;
+        return int((2 * num + den) / (2 * den));
+    }
+    case Renderer::Mate: // in 16 bits, rounded, then the top 8
+        return int(p * 257 * (1 - t) + s * 257 * t + 0.5) >> 8;
+    case Renderer::Cinnamon: // in 16 bits, truncated, then the top 8
+        return int((p * 257LL * 2 * n + (s - p) * 257LL * (2LL * i + 1)) / (2LL * n * 256));
+    default: // in 8 bits from fractions of 1, rounded
+        return int((p / 255.0 * (1 - t) + s / 255.0 * t) * 255 + 0.5);
+    }
 }
 
 // Fills area (root coordinates) with the colour or gradient behind the picture.
@@ -51,10 +57,11 @@ void shade(QPainter &p, const QRect &area, const DesktopBackground &bg)
     const auto b = channels(bg.secondary);
     const bool along = bg.shading == Shading::Horizontal;
     const int n = along ? area.width() : area.height();
-    auto channel = bg.renderer == Renderer::Mutter ? mutterChannel : gnomeBgChannel;
+    const Renderer r = bg.renderer;
     std::vector<QRgb> ramp(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        ramp[size_t(i)] = qRgb(channel(a[0], b[0], i, n), channel(a[1], b[1], i, n), channel(a[2], b[2], i, n));
+        ramp[size_t(i)] = qRgb(gradientChannel(r, a[0], b[0], i, n), gradientChannel(r, a[1], b[1], i, n),
+                               gradientChannel(r, a[2], b[2], i, n));
     QImage shaded(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < shaded.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(shaded.scanLine(y));
@@ -384,7 +391,9 @@ QImage renderDesktop(const DesktopBackground &bg, const QImage &picture, const Q
     case Renderer::Mutter:
         drawMutter(p, bg, pic, virtualScreen, screens);
         break;
-    case Renderer::GnomeBg:
+    case Renderer::GnomeDesktop:
+    case Renderer::Mate:
+    case Renderer::Cinnamon:
         drawGnomeBg(p, bg, pic, virtualScreen, screens);
         break;
     case Renderer::Plasma:

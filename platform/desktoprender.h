@@ -12,9 +12,11 @@
 // stretches the picture over the whole screen; tiled repeats a tile
 // centred on the whole screen (offset (screen - tile) / 2, truncated).
 //
-// The GNOME desktop library (MATE, Cinnamon, Unity, GNOME Flashback), per
-// monitor unless spanned: a gradient over each monitor, channel =
-// floor(p + (s - p)(i + 1/2)/n) at pixel i of n; a picture larger than the
+// The GNOME desktop library and its copies in MATE and Cinnamon (also
+// Unity, GNOME Flashback), per monitor unless spanned: a gradient over each
+// monitor, at pixel i of n the blend p + (s - p)(i + 1/2)/n rounded in 8
+// bits (GNOME's), or worked out in 16 bits and cut to the top 8 after
+// rounding (MATE's) or truncating (Cinnamon's); a picture larger than the
 // monitor is cut to the monitor's size around its centre for centered and
 // tiled; tiles repeat from the screen's top left; centered, scaled and
 // stretched sit at (monitor - size) / 2 with sizes rounded; zoom scales by

@@ -37,8 +37,12 @@ Renderer rendererOf(Family family)
         return Renderer::Mutter;
     case Family::Plasma:
         return Renderer::Plasma;
+    case Family::Mate:
+        return Renderer::Mate;
+    case Family::Cinnamon:
+        return Renderer::Cinnamon;
     default:
-        return Renderer::GnomeBg;
+        return Renderer::GnomeDesktop;
     }
 }
 

@@ -35,9 +35,13 @@ Family familyFromCurrentDesktop(const QString &names);
 
 // Whose drawing rules a family's background follows.
 enum class Renderer {
-    Mutter,  // GNOME's compositor: tiles centred on the screen, spanned stretched
-    GnomeBg, // the desktop library GNOME's relatives share: tiles from the top left, spanned fitted
-    Plasma,  // Qt Quick's Image in Plasma's image wallpaper
+    Mutter,       // GNOME's compositor: tiles centred on the screen, spanned stretched
+    // The background code GNOME's relatives share (tiles from the top left,
+    // spanned fitted), each copy rounding its gradients its own way:
+    GnomeDesktop, // GNOME's desktop library (Unity, GNOME Flashback)
+    Mate,         // MATE's copy
+    Cinnamon,     // Cinnamon's copy
+    Plasma,       // Qt Quick's Image in Plasma's image wallpaper
 };
 Renderer rendererOf(Family family);
 

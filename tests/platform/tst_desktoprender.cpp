@@ -59,13 +59,32 @@ struct Axis {
     double margin = kBilinear; // picture pixels a filter may reach across
 };
 struct Sample { Axis u, v; };
-struct Colour { QColor primary, secondary; int i = 0, n = 1; bool mutter = false; Shading shading = Shading::Solid; };
+struct Colour { QColor primary, secondary; int i = 0, n = 1; Renderer renderer = Renderer::Mutter; Shading shading = Shading::Solid; };
 struct Skip {};
 using Want = std::variant<Sample, Colour, Skip>;
 using Rule = std::function<Want(int x, int y)>;
 
 int floorDiv(int a, int b) { return int(std::floor(double(a) / b)); }
 int mod(int a, int b) { return a - floorDiv(a, b) * b; }
+
+// To the nearest whole number; both neighbours where x lies on a tie.
+std::pair<long long, long long> nearest(double x)
+{
+    const double f = std::floor(x);
+    if (std::abs(x - f - 0.5) < 1e-6)
+        return {(long long)f, (long long)f + 1};
+    const long long r = (long long)std::floor(x + 0.5);
+    return {r, r};
+}
+
+// Down to a whole number of units; both neighbours where x lies on a step.
+std::pair<long long, long long> down(double x, double unit)
+{
+    const double q = x / unit, f = std::floor(q + 1e-9);
+    if (std::abs(q - f) * unit < 1e-6)
+        return {(long long)f - 1, (long long)f};
+    return {(long long)std::floor(q), (long long)std::floor(q)};
+}
 
 // The shade the colour rules give, as [lo, hi] per channel: equal unless the
 // exact value falls on a rounding step, where either neighbour is right.
@@ -80,16 +99,24 @@ std::array<std::pair<int, int>, 3> shadeWanted(const Colour &c)
             continue;
         }
         const double centre = (c.i + 0.5) / c.n;
-        double v;
-        if (c.mutter) { // two texels at 1/4 and 3/4, blended between
-            const double t = std::clamp((centre - 0.25) * 2, 0.0, 1.0);
-            v = p[k] + (s[k] - p[k]) * t + 0.5; // then rounded down: to the nearest
-        } else {
-            v = p[k] + (s[k] - p[k]) * centre; // truncated
+        std::pair<long long, long long> v;
+        switch (c.renderer) {
+        case Renderer::Mutter: // two texels at 1/4 and 3/4, blended between, to the nearest
+            v = nearest(p[k] + (s[k] - p[k]) * std::clamp((centre - 0.25) * 2, 0.0, 1.0));
+            break;
+        case Renderer::Mate: { // 16 bits a channel, to the nearest 16-bit step, then the top 8 bits
+            const auto wide = nearest(257.0 * p[k] + 257.0 * (s[k] - p[k]) * centre);
+            v = {wide.first / 256, wide.second / 256};
+            break;
         }
-        const double f = std::floor(v);
-        const bool step = v - f < 1e-9 || f + 1 - v < 1e-9;
-        out[size_t(k)] = {int(f) - (step ? 1 : 0), int(f) + (step ? 1 : 0)};
+        case Renderer::Cinnamon: // 16 bits a channel, truncated to the top 8 bits
+            v = down(257.0 * p[k] + 257.0 * (s[k] - p[k]) * centre, 256);
+            break;
+        default: // 8 bits, to the nearest
+            v = nearest(p[k] + (s[k] - p[k]) * centre);
+            break;
+        }
+        out[size_t(k)] = {int(v.first), int(v.second)};
     }
     return out;
 }
@@ -204,7 +231,7 @@ Colour shadeOf(const DesktopBackground &bg, const QRect &area, int x, int y)
 {
     Colour c{bg.primary, bg.secondary};
     c.shading = bg.shading;
-    c.mutter = bg.renderer == Renderer::Mutter;
+    c.renderer = bg.renderer;
     const bool across = bg.shading == Shading::Horizontal;
     c.i = across ? x - area.x() : y - area.y();
     c.n = across ? area.width() : area.height();
@@ -255,10 +282,12 @@ Case mutter(Placement placement, const QImage &picture, const QList<QRect> &moni
     return {bg, picture, monitors, rule, least};
 }
 
-// The GNOME desktop library: shades per monitor (spanned: over the whole screen), pictures per monitor.
-Case gnomeBg(Placement placement, const QImage &picture, const QList<QRect> &monitors, Shading shading, double least)
+// The GNOME desktop library and its copies: shades per monitor (spanned:
+// over the whole screen), pictures per monitor.
+Case gnomeBg(Renderer renderer, Placement placement, const QImage &picture, const QList<QRect> &monitors,
+             Shading shading, double least)
 {
-    const DesktopBackground bg = background(Renderer::GnomeBg, placement, shading);
+    const DesktopBackground bg = background(renderer, placement, shading);
     const QRect screen = unite(monitors);
     const int tw = picture.width(), th = picture.height();
     Rule rule = [=](int x, int y) -> Want {
@@ -406,6 +435,7 @@ void TestDesktopRender::modes_data()
     const QList<QRect> one = {kMonitor};
     using P = Placement;
     using S = Shading;
+    using R = Renderer;
 
     QTest::newRow("mutter none: the colour") << mutter(P::None, odd, one, S::Solid, 1.0);
     QTest::newRow("mutter none: vertical gradient") << mutter(P::None, QImage(), one, S::Vertical, 1.0);
@@ -421,16 +451,24 @@ void TestDesktopRender::modes_data()
     QTest::newRow("mutter stretched") << mutter(P::Stretched, block, kTwo, S::Solid, 0.3);
     QTest::newRow("mutter spanned: stretched over the whole screen") << mutter(P::Spanned, block, kTwo, S::Solid, 0.3);
 
-    QTest::newRow("library vertical gradient") << gnomeBg(P::None, QImage(), kTwo, S::Vertical, 1.0);
-    QTest::newRow("library tiled: from the screen's top left") << gnomeBg(P::Tiled, odd, kTwo, S::Solid, 1.0);
-    QTest::newRow("library tiled: a large tile cut to the monitor") << gnomeBg(P::Tiled, big, one, S::Solid, 1.0);
-    QTest::newRow("library centered over a gradient") << gnomeBg(P::Centered, odd, kTwo, S::Horizontal, 1.0);
-    QTest::newRow("library centered, cut") << gnomeBg(P::Centered, big, one, S::Solid, 1.0);
-    QTest::newRow("library scaled") << gnomeBg(P::Scaled, block, kTwo, S::Vertical, 0.5);
-    QTest::newRow("library stretched") << gnomeBg(P::Stretched, block, one, S::Solid, 0.3);
-    QTest::newRow("library zoom") << gnomeBg(P::Zoom, block, kTwo, S::Solid, 0.3);
-    QTest::newRow("library zoom, an odd overflow") << gnomeBg(P::Zoom, uneven, one, S::Solid, 0.3);
-    QTest::newRow("library spanned: fitted once over the screen") << gnomeBg(P::Spanned, block, kTwo, S::Vertical, 0.4);
+    QTest::newRow("GNOME library vertical gradient") << gnomeBg(R::GnomeDesktop, P::None, QImage(), kTwo, S::Vertical, 1.0);
+    QTest::newRow("GNOME library tiled: from the screen's top left") << gnomeBg(R::GnomeDesktop, P::Tiled, odd, kTwo, S::Solid, 1.0);
+    QTest::newRow("GNOME library tiled: a large tile cut to the monitor") << gnomeBg(R::GnomeDesktop, P::Tiled, big, one, S::Solid, 1.0);
+    QTest::newRow("GNOME library centered over a gradient") << gnomeBg(R::GnomeDesktop, P::Centered, odd, kTwo, S::Horizontal, 1.0);
+    QTest::newRow("GNOME library centered, cut") << gnomeBg(R::GnomeDesktop, P::Centered, big, one, S::Solid, 1.0);
+    QTest::newRow("GNOME library scaled") << gnomeBg(R::GnomeDesktop, P::Scaled, block, kTwo, S::Vertical, 0.5);
+    QTest::newRow("GNOME library stretched") << gnomeBg(R::GnomeDesktop, P::Stretched, block, one, S::Solid, 0.3);
+    QTest::newRow("GNOME library zoom") << gnomeBg(R::GnomeDesktop, P::Zoom, block, kTwo, S::Solid, 0.3);
+    QTest::newRow("GNOME library zoom, an odd overflow") << gnomeBg(R::GnomeDesktop, P::Zoom, uneven, one, S::Solid, 0.3);
+    QTest::newRow("GNOME library spanned: fitted once over the screen") << gnomeBg(R::GnomeDesktop, P::Spanned, block, kTwo, S::Vertical, 0.4);
+    QTest::newRow("MATE's vertical gradient") << gnomeBg(R::Mate, P::None, QImage(), kTwo, S::Vertical, 1.0);
+    QTest::newRow("MATE's horizontal gradient") << gnomeBg(R::Mate, P::None, QImage(), kTwo, S::Horizontal, 1.0);
+    // Rounding in 16 bits moves a level only now and then: a long gradient shows it.
+    QTest::newRow("MATE's long gradient") << gnomeBg(R::Mate, P::None, QImage(), {QRect(0, 0, 1280, 2)}, S::Horizontal, 1.0);
+    QTest::newRow("MATE's tiles") << gnomeBg(R::Mate, P::Tiled, odd, kTwo, S::Solid, 1.0);
+    QTest::newRow("Cinnamon's vertical gradient") << gnomeBg(R::Cinnamon, P::None, QImage(), kTwo, S::Vertical, 1.0);
+    QTest::newRow("Cinnamon's horizontal gradient") << gnomeBg(R::Cinnamon, P::Centered, odd, one, S::Horizontal, 1.0);
+    QTest::newRow("Cinnamon's spanned over a gradient") << gnomeBg(R::Cinnamon, P::Spanned, block, kTwo, S::Horizontal, 0.4);
 
     using F = FillMode;
     const QImage wide = blocks(8, 3); // 48 x 18, 2.67 : 1 against the monitor's 1.6 : 1

@@ -43,16 +43,16 @@ void TestDesktopSettings::family_data()
     QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME" << Family::Gnome << Renderer::Mutter;
     QTest::newRow("GNOME Classic") << "GNOME-Classic:GNOME" << Family::Gnome << Renderer::Mutter;
     QTest::newRow("Flashback is not gnome-shell") << "GNOME-Flashback:GNOME" << Family::GnomeFlashback
-                                                  << Renderer::GnomeBg;
+                                                  << Renderer::GnomeDesktop;
     QTest::newRow("Budgie") << "Budgie:GNOME" << Family::Budgie << Renderer::Mutter;
-    QTest::newRow("Unity") << "Unity:Unity7:ubuntu" << Family::Unity << Renderer::GnomeBg;
-    QTest::newRow("Cinnamon") << "X-Cinnamon" << Family::Cinnamon << Renderer::GnomeBg;
-    QTest::newRow("MATE") << "MATE" << Family::Mate << Renderer::GnomeBg;
+    QTest::newRow("Unity") << "Unity:Unity7:ubuntu" << Family::Unity << Renderer::GnomeDesktop;
+    QTest::newRow("Cinnamon") << "X-Cinnamon" << Family::Cinnamon << Renderer::Cinnamon;
+    QTest::newRow("MATE") << "MATE" << Family::Mate << Renderer::Mate;
     QTest::newRow("Plasma") << "KDE" << Family::Plasma << Renderer::Plasma;
-    QTest::newRow("XFCE paints a root pixmap") << "XFCE" << Family::None << Renderer::GnomeBg;
-    QTest::newRow("LXDE") << "LXDE" << Family::None << Renderer::GnomeBg;
-    QTest::newRow("case matters") << "gnome" << Family::None << Renderer::GnomeBg;
-    QTest::newRow("unset") << "" << Family::None << Renderer::GnomeBg;
+    QTest::newRow("XFCE paints a root pixmap") << "XFCE" << Family::None << Renderer::GnomeDesktop;
+    QTest::newRow("LXDE") << "LXDE" << Family::None << Renderer::GnomeDesktop;
+    QTest::newRow("case matters") << "gnome" << Family::None << Renderer::GnomeDesktop;
+    QTest::newRow("unset") << "" << Family::None << Renderer::GnomeDesktop;
 }
 
 void TestDesktopSettings::family()
@@ -148,7 +148,7 @@ void TestDesktopSettings::gsettingsListing_data()
                                  << "/usr/share/backgrounds/night.png" << Placement::Centered
                                  << Shading::Vertical << blue << light;
     QTest::newRow("Unity reads GNOME's schema, drawn by the library")
-        << int(Family::Unity) << gnome << false << true << Renderer::GnomeBg
+        << int(Family::Unity) << gnome << false << true << Renderer::GnomeDesktop
         << "/usr/share/backgrounds/My Day.jpg" << Placement::Centered << Shading::Vertical << blue << light;
     QTest::newRow("dark without a dark picture")
         << int(Family::Gnome)
@@ -175,7 +175,7 @@ void TestDesktopSettings::gsettingsListing_data()
            "org.cinnamon.desktop.background primary-color '#102030'\n"
            "org.cinnamon.desktop.background secondary-color '#405060'\n"
            "org.gnome.desktop.background picture-uri 'file:///pics/not-this.png'\n"
-        << false << true << Renderer::GnomeBg << "/pics/c.png" << Placement::Spanned << Shading::Horizontal
+        << false << true << Renderer::Cinnamon << "/pics/c.png" << Placement::Spanned << Shading::Horizontal
         << QColor(0x10, 0x20, 0x30) << QColor(0x40, 0x50, 0x60);
     QTest::newRow("MATE: a file name, MATE's gradient words")
         << int(Family::Mate)
@@ -186,13 +186,13 @@ void TestDesktopSettings::gsettingsListing_data()
            "org.mate.background picture-options 'wallpaper'\n"
            "org.mate.background primary-color '#5891BC'\n"
            "org.mate.background secondary-color '#3C8F25'\n"
-        << false << true << Renderer::GnomeBg << "/usr/share/backgrounds/mate/desktop/Stripes.png"
+        << false << true << Renderer::Mate << "/usr/share/backgrounds/mate/desktop/Stripes.png"
         << Placement::Tiled << Shading::Vertical << QColor(0x58, 0x91, 0xbc) << QColor(0x3c, 0x8f, 0x25);
     QTest::newRow("MATE draws no background")
         << int(Family::Mate)
         << "org.mate.background draw-background false\n"
            "org.mate.background picture-filename '/a.png'\n"
-        << false << false << Renderer::GnomeBg << "" << Placement::Zoom << Shading::Solid << QColor() << QColor();
+        << false << false << Renderer::Mate << "" << Placement::Zoom << Shading::Solid << QColor() << QColor();
 }
 
 void TestDesktopSettings::gsettingsListing()
