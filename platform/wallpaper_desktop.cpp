@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
@@ -28,12 +30,6 @@ constexpr int kStopWaitMs = 500; // a killed child is reaped within this at most
 
 const QString kInterfaceSchema = QStringLiteral("org.gnome.desktop.interface");
 const QString kColourSchemeKey = QStringLiteral("color-scheme");
-
-bool sameBackground(const DesktopBackground &a, const DesktopBackground &b)
-{
-    return a.renderer == b.renderer && a.file == b.file && a.placement == b.placement && a.fillMode == b.fillMode
-        && a.shading == b.shading && a.primary == b.primary && a.secondary == b.secondary && a.blur == b.blur;
-}
 
 QImage loadPicture(const QString &file, const QSize &screen)
 {
@@ -59,6 +55,23 @@ QList<QRect> qtMonitors()
     return rects;
 }
 
+// The whole virtual screen as the desktop paints it; null when no monitor
+// is known or the picture the settings name cannot be read (what the
+// desktop shows is then unknown, and the next source speaks).
+QImage paintScreens(const DesktopBackground &bg, const QList<QRect> &monitors)
+{
+    QRect all;
+    for (const QRect &m : monitors)
+        all |= m;
+    if (all.isEmpty())
+        return {};
+    const bool wanted = !bg.file.isEmpty() && bg.placement != Placement::None;
+    const QImage picture = wanted ? loadPicture(bg.file, monitors.first().size()) : QImage();
+    if (wanted && picture.isNull())
+        return {};
+    return renderDesktop(bg, picture, all, monitors);
+}
+
 void stop(QProcess *process)
 {
     process->disconnect();
@@ -68,11 +81,24 @@ void stop(QProcess *process)
     }
 }
 
+class DesktopSettingProvider;
+
+// Where a picture painted off the UI thread is delivered: the provider, as
+// long as it lives.
+struct Mailbox {
+    QMutex mutex;
+    QObject *receiver = nullptr;
+    DesktopSettingProvider *provider = nullptr;
+};
+
 class DesktopSettingProvider : public WallpaperProvider {
 public:
     explicit DesktopSettingProvider(DesktopSettingOptions options)
-        : m_options(std::move(options)), m_colour(std::make_shared<std::optional<QColor>>())
+        : m_options(std::move(options)), m_colour(std::make_shared<std::optional<QColor>>()),
+          m_mailbox(std::make_shared<Mailbox>())
     {
+        m_mailbox->receiver = &m_context;
+        m_mailbox->provider = this;
         m_settle.setSingleShot(true);
         QObject::connect(&m_settle, &QTimer::timeout, &m_context, [this] { read(); });
         m_timeout.setSingleShot(true);
@@ -81,6 +107,12 @@ public:
 
     ~DesktopSettingProvider() override
     {
+        {
+            // A picture still being painted is dropped when it is done.
+            QMutexLocker lock(&m_mailbox->mutex);
+            m_mailbox->receiver = nullptr;
+            m_mailbox->provider = nullptr;
+        }
         for (QProcess *p : std::as_const(m_reads))
             stop(p);
         for (QProcess *p : std::as_const(m_monitors))
@@ -110,10 +142,7 @@ public:
         else
             watchGsettings();
         if (qGuiApp) {
-            auto rerender = [this] {
-                render();
-                tell();
-            };
+            auto rerender = [this] { paint(); };
             QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &m_context, rerender);
             QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &m_context, rerender);
         }
@@ -126,8 +155,8 @@ public:
             return false;
         start();
         if (!m_answered) {
-            // The first answer is on its way: a calm colour meanwhile, not a
-            // stale root pixmap or a switch to translucency.
+            // The first answer, or its picture, is on its way: a calm colour
+            // meanwhile, not a stale root pixmap or a switch to translucency.
             out.kind = Backdrop::Kind::Solid;
             out.colour = neutralDesktopColour();
             return true;
@@ -270,7 +299,7 @@ private:
             stop(p);
             p->deleteLater();
         }
-        if (!m_answered) {
+        if (!m_answered && !m_background) {
             m_answered = true;
             tell();
         }
@@ -280,22 +309,11 @@ private:
 
     void answer(const std::optional<DesktopBackground> &bg)
     {
-        const bool first = !m_answered;
-        m_answered = true;
-        const bool same = !first && bg.has_value() == m_background.has_value()
-                       && (!bg || sameBackground(*bg, *m_background));
-        // The same settings may still name a picture whose file was replaced.
         m_background = bg;
         *m_colour = bg ? std::optional<QColor>(bg->primary) : std::nullopt;
-        m_picture = QImage();
-        if (bg && !bg->file.isEmpty()) {
-            const QList<QRect> monitors = currentMonitors();
-            m_picture = loadPicture(bg->file, monitors.isEmpty() ? QSize() : monitors.first().size());
-        }
-        const QImage before = m_screen;
-        render();
-        if (first || !same || m_screen != before)
-            tell();
+        // Painted again even for the same settings: the file they name may
+        // have been replaced. No change shown, no repaint (see painted()).
+        paint();
         if (m_again)
             read();
     }
@@ -305,24 +323,46 @@ private:
         return m_options.monitors ? m_options.monitors() : QList<QRect>();
     }
 
-    void render()
+    // Paints the background over the screens as they are now, off the UI
+    // thread: a large picture takes a while to decode and scale. The picture
+    // is read from its file each time, so it is not kept in memory.
+    void paint()
     {
-        m_screen = QImage();
-        if (!m_background)
+        const int generation = ++m_generation;
+        if (!m_background) {
+            painted(generation, QImage(), QPoint());
             return;
-        // A picture the settings name but that cannot be read: what the
-        // desktop shows is unknown, so let the next source speak.
-        if (m_picture.isNull() && !m_background->file.isEmpty() && m_background->placement != Placement::None)
-            return;
+        }
         const QList<QRect> monitors = currentMonitors();
         QRect all;
         for (const QRect &m : monitors)
             all |= m;
-        if (all.isEmpty())
-            return;
-        m_fill = m_background->primary;
-        m_screen = renderDesktop(*m_background, m_picture, all, monitors);
-        m_origin = all.topLeft();
+        auto mailbox = m_mailbox;
+        const DesktopBackground bg = *m_background;
+        QThreadPool::globalInstance()->start([mailbox, bg, monitors, origin = all.topLeft(), generation] {
+            const QImage screen = paintScreens(bg, monitors);
+            QMutexLocker lock(&mailbox->mutex);
+            if (!mailbox->receiver)
+                return;
+            DesktopSettingProvider *provider = mailbox->provider;
+            QMetaObject::invokeMethod(
+                mailbox->receiver, [provider, generation, screen, origin] { provider->painted(generation, screen, origin); },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void painted(int generation, const QImage &screen, const QPoint &origin)
+    {
+        if (generation != m_generation)
+            return; // a newer one is on its way
+        const bool changed = !m_answered || screen != m_screen || origin != m_origin;
+        m_answered = true;
+        m_screen = screen;
+        m_origin = origin;
+        if (m_background)
+            m_fill = m_background->primary;
+        if (changed)
+            tell();
     }
 
     DesktopSettingOptions m_options;
@@ -334,11 +374,12 @@ private:
     QList<QProcess *> m_reads;
     QStringList m_outputs;
     std::function<void()> m_changed;
+    std::shared_ptr<Mailbox> m_mailbox;
+    int m_generation = 0;      // of the latest painting asked for
     bool m_started = false;
-    bool m_answered = false;
+    bool m_answered = false;   // an answer, and its picture, have arrived
     bool m_again = false;
     std::optional<DesktopBackground> m_background;
-    QImage m_picture;   // as loaded from the file
     QImage m_screen;    // the whole virtual screen as the desktop paints it
     QPoint m_origin;
     QColor m_fill = neutralDesktopColour();

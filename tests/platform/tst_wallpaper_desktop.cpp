@@ -7,6 +7,7 @@
 #include "platform/wallpaper_desktop.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtTest>
 
@@ -157,7 +158,8 @@ private slots:
     void changesAreFollowed();
     void nothingToShow_data();
     void nothingToShow();
-    void plasmaFileReadAtOnceAndFollowed();
+    void plasmaFileReadAndFollowed();
+    void goneWhilePainting();
     void unknownDesktopReadsNothing();
 };
 
@@ -312,7 +314,7 @@ void TestWallpaperDesktop::nothingToShow()
     QCOMPARE(w.source.colour().has_value(), why == "picture");
 }
 
-void TestWallpaperDesktop::plasmaFileReadAtOnceAndFollowed()
+void TestWallpaperDesktop::plasmaFileReadAndFollowed()
 {
     Desk desk;
     const QImage a = noise(14, 10, 7), b = noise(14, 10, 8);
@@ -324,12 +326,14 @@ void TestWallpaperDesktop::plasmaFileReadAtOnceAndFollowed()
     };
     desk.write("plasma-org.kde.plasma.desktop-appletsrc", appletsrc(desk.picture("a.png", a), "FillMode=6\n"));
     Watched w(desk.options(Family::Plasma));
+    // A local file, read at once: the colour is known before the picture is painted.
+    QVERIFY(w.source.colour() == std::optional<QColor>(QColor(Qt::black))); // Plasma's without a Color key
+    QTRY_COMPARE(w.told, 1);
     const Backdrop first = w.fetch();
-    QCOMPARE(int(first.kind), int(Backdrop::Kind::Picture)); // a local file: no waiting to be done
+    QCOMPARE(int(first.kind), int(Backdrop::Kind::Picture));
     QCOMPARE(first.picture.pixel(13, 10), a.pixel(0, 0));
-    QCOMPARE(first.picture.pixel(0, 0), qRgb(0, 0, 0));     // Plasma's colour without a Color key
-    QVERIFY(w.source.colour() == std::optional<QColor>(QColor(Qt::black)));
-    QCOMPARE(desk.calls(""), 0);                             // and no gsettings
+    QCOMPARE(first.picture.pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(desk.calls(""), 0); // and no gsettings
 
     // Plasma saves by writing a new file over the old one.
     const int before = w.told;
@@ -343,6 +347,29 @@ void TestWallpaperDesktop::plasmaFileReadAtOnceAndFollowed()
     // The new file is watched too: an edit in place (no change to the folder) is seen.
     desk.write("plasma-org.kde.plasma.desktop-appletsrc", appletsrc(desk.path("b.png"), "FillMode=6\nColor=4,5,6\n"));
     QTRY_COMPARE(w.fetch().picture.pixel(0, 0), qRgb(4, 5, 6));
+}
+
+void TestWallpaperDesktop::goneWhilePainting()
+{
+    // Plasma's file is read at once and its picture painted off the UI
+    // thread: a provider gone before the painting is done must not hear of it.
+    Desk desk;
+    const QImage big = noise(1600, 1000, 10);
+    desk.write("plasma-org.kde.plasma.desktop-appletsrc",
+               QString("[Containments][1]\nplugin=org.kde.desktopcontainment\n"
+                       "[Containments][1][Wallpaper][org.kde.image][General]\nImage=%1\nFillMode=1\nBlur=true\n")
+                   .arg(desk.picture("big.png", big))
+                   .toUtf8());
+    DesktopSettingOptions options = desk.options(Family::Plasma);
+    options.monitors = [] { return QList<QRect>{QRect(0, 0, 1200, 900)}; };
+    int told = 0;
+    {
+        DesktopSettingSource source = makeDesktopSettingProvider(options);
+        source.provider->watch([&told] { ++told; });
+    }
+    QThreadPool::globalInstance()->waitForDone(10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(told, 0);
 }
 
 void TestWallpaperDesktop::unknownDesktopReadsNothing()
