@@ -141,10 +141,10 @@ public:
             watchPlasmaFile();
         else
             watchGsettings();
-        if (qGuiApp) {
+        if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
             auto rerender = [this] { paint(); };
-            QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &m_context, rerender);
-            QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &m_context, rerender);
+            QObject::connect(gui, &QGuiApplication::screenAdded, &m_context, rerender);
+            QObject::connect(gui, &QGuiApplication::screenRemoved, &m_context, rerender);
         }
         start();
     }
