@@ -90,9 +90,13 @@ std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()
 // makeDesktopSettingProvider() in platform/wallpaper_desktop.h.
 
 // The chain in its order: rootPixmap, desktopSetting, translucency, solid
-// colour; desktopSetting before rootPixmap where the facts say the
-// wallpaper lives in the settings. On Wayland the first two are left out: a
-// window's place on the screen is unknown there, so no picture could line up.
+// colour. Where the facts say the wallpaper lives in the settings,
+// desktopSetting comes first, and a root pixmap is taken only when the
+// settings have nothing or when it shows what they show (then it is the
+// desktop's own drawing, exact where ours may differ by a level); one that
+// shows something else is a leftover. On Wayland the first two are left
+// out: a window's place on the screen is unknown there, so no picture could
+// line up.
 WallpaperChain buildWallpaperChain(const SessionFacts &facts,
                                    std::unique_ptr<WallpaperProvider> rootPixmap,
                                    std::unique_ptr<WallpaperProvider> desktopSetting);

@@ -427,8 +427,17 @@ def mate_and_cinnamon(t):
     wid = start(t)
     desk.check("mate wallpaper (tiled)", wid, library_view("wallpaper", TILE, None),
                lambda x, y: STALE_ROOT.pixel(x, y))
+    # MATE draws the root pixmap itself, from the same settings: where it
+    # shows what they show (here a level off in blue, as another scaler's
+    # rounding would be), it is taken as it is.
+    own = library_view("wallpaper", TILE, None)
+    drawn = Picture(SCREEN_W, SCREEN_H, b"".join(
+        bytes((r, g, min(b + 1, 255))) for y in range(SCREEN_H) for x in range(SCREEN_W)
+        for r, g, b in (own(x, y),)))
+    t.run("hsetroot", "-tile", drawn.write(os.path.join(t.dir, "drawn-by-mate.png")))
+    desk.check("mate wallpaper, its own root pixmap", wid, lambda x, y: drawn.pixel(x, y))
     desk.set(mate, picture_filename=desk.file(TALL), picture_options="spanned")
-    desk.check("mate spanned over a vertical gradient", wid,
+    desk.check("mate spanned over a vertical gradient, the old root pixmap passed over", wid,
                library_view("spanned", TALL, shade("vertical", "mate")))
     t.close(wid)
     t.wait_exit()

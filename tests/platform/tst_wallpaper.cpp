@@ -54,6 +54,8 @@ class TestWallpaper : public QObject {
 private slots:
     void chainChoice_data();
     void chainChoice();
+    void settingsDesktopRootPixmap_data();
+    void settingsDesktopRootPixmap();
     void serviceFallsBackOnEmptyChain();
     void servicePassesOverWrongSizedPicture();
     void serviceSignalsProviderChange();
@@ -129,6 +131,67 @@ void TestWallpaper::chainChoice()
     } else {
         QCOMPARE(b.colour, colour);
     }
+}
+
+// A settings source whose picture is a smooth ramp, or a solid colour while it waits.
+class RampSource : public WallpaperProvider {
+public:
+    RampSource(QString name, bool pending, int shift) : m_name(std::move(name)), m_pending(pending), m_shift(shift) {}
+    QString name() const override { return m_name; }
+    bool fetch(const QRect &area, Backdrop &out) override
+    {
+        if (m_pending) {
+            out.kind = Backdrop::Kind::Solid;
+            out.colour = neutralDesktopColour();
+            return true;
+        }
+        out.kind = Backdrop::Kind::Picture;
+        out.picture = QImage(area.size(), QImage::Format_RGB32);
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                out.picture.setPixel(x, y, qRgb((x * 3 + m_shift) & 0xff, (y * 5 + m_shift) & 0xff, 0x80));
+        return true;
+    }
+
+private:
+    QString m_name;
+    bool m_pending;
+    int m_shift;
+};
+
+void TestWallpaper::settingsDesktopRootPixmap_data()
+{
+    QTest::addColumn<bool>("pending");  // the settings' answer is on its way
+    QTest::addColumn<int>("rootShift"); // the root pixmap: the settings' ramp shifted by this many levels; -1 none
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("the same picture, drawn by the desktop: the root pixmap") << false << 1 << "root" << int(Backdrop::Kind::Picture);
+    QTest::newRow("exactly the same: the root pixmap") << false << 0 << "root" << int(Backdrop::Kind::Picture);
+    QTest::newRow("another wallpaper: the settings") << false << 40 << "desk" << int(Backdrop::Kind::Picture);
+    QTest::newRow("no root pixmap: the settings") << false << -1 << "desk" << int(Backdrop::Kind::Picture);
+    QTest::newRow("the answer not yet there: the settings' fallback") << true << 0 << "desk" << int(Backdrop::Kind::Solid);
+}
+
+void TestWallpaper::settingsDesktopRootPixmap()
+{
+    QFETCH(bool, pending);
+    QFETCH(int, rootShift);
+    QFETCH(QString, source);
+    QFETCH(int, kind);
+    SessionFacts session = facts(false, false, std::nullopt);
+    session.wallpaperInSettings = true;
+    std::unique_ptr<WallpaperProvider> root;
+    if (rootShift >= 0)
+        root = std::make_unique<RampSource>("root", false, rootShift);
+    else
+        root = std::make_unique<FakePictureSource>("root", false, 0);
+    Wallpaper service(buildWallpaperChain(session, std::move(root), std::make_unique<RampSource>("desk", pending, 0)));
+    const QRect area(10, 20, 60, 40);
+    const Backdrop b = service.fetch(area);
+    QCOMPARE(b.source, source);
+    QCOMPARE(int(b.kind), kind);
+    if (b.kind == Backdrop::Kind::Picture)
+        QCOMPARE(qRed(b.picture.pixel(7, 3)), (21 + (source == "root" ? rootShift : 0)) & 0xff);
 }
 
 void TestWallpaper::serviceFallsBackOnEmptyChain()
