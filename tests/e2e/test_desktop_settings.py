@@ -20,7 +20,6 @@ import os
 import random
 import struct
 import sys
-import time
 import zlib
 from fractions import Fraction
 
@@ -286,12 +285,12 @@ class Desk:
     """A session as a desktop's: XDG_CURRENT_DESKTOP, a private session bus
     whose dconf keeps its settings in the session's home, the pictures."""
 
-    def __init__(self, t, desktop, bus=True):
+    def __init__(self, t, desktop, gsettings=True):
         self.t = t
         self.files = {}
         self.measured = []
         t.env["XDG_CURRENT_DESKTOP"] = desktop
-        if not bus:
+        if not gsettings:
             return
         run = os.path.join(t.dir, "run")
         os.makedirs(run, mode=0o700)
@@ -388,7 +387,7 @@ def gnome(t):
 
 
 def plasma(t):
-    desk = Desk(t, "KDE", bus=False)
+    desk = Desk(t, "KDE", gsettings=False)
     config = os.path.join(t.home, ".config")
     os.makedirs(config)
     path = os.path.join(config, "plasma-org.kde.plasma.desktop-appletsrc")
