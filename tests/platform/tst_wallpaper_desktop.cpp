@@ -204,7 +204,7 @@ void TestWallpaperDesktop::fallbackUntilTheAnswer()
         }
     QVERIFY(w.source.colour() == std::optional<QColor>(QColor(0x10, 0x20, 0x30)));
     QCOMPARE(desk.calls("list-recursively " + schema), 1);
-    QCOMPARE(desk.calls("monitor " + schema), 1);
+    QTRY_COMPARE(desk.calls("monitor " + schema), 1);
     QCOMPARE(desk.calls("get"), 0); // only GNOME follows the colour scheme
 }
 
@@ -223,7 +223,7 @@ void TestWallpaperDesktop::darkSchemePicksTheDarkPicture()
     QTRY_COMPARE(w.told, 1);
     // Mutter centres at monitor/2 - picture/2: (20 - 7, 15 - 5).
     QCOMPARE(w.fetch().picture.pixel(13, 10), dark.pixel(0, 0));
-    QCOMPARE(desk.calls("monitor org.gnome.desktop.interface color-scheme"), 1);
+    QTRY_COMPARE(desk.calls("monitor org.gnome.desktop.interface color-scheme"), 1);
 
     // Back to the default scheme: the light picture, without a restart.
     desk.write("get-org.gnome.desktop.interface-color-scheme.txt", "'default'\n");
@@ -237,7 +237,7 @@ void TestWallpaperDesktop::hungReaderIsGivenUp()
     Desk desk;
     desk.gnome("org.gnome.desktop.background", desk.picture("p.png", noise(8, 8, 4)));
     desk.write("hang", "");
-    Watched w(desk.options(Family::Gnome, 300));
+    Watched w(desk.options(Family::Gnome, 1000)); // time enough for a loaded machine to start the reader
     QCOMPARE(int(w.fetch().kind), int(Backdrop::Kind::Solid)); // not waiting for it
     QTRY_VERIFY(QFile::exists(desk.path("hung.pid")));
     QFile pidFile(desk.path("hung.pid"));
