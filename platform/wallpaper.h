@@ -1,7 +1,8 @@
 #pragma once
 // The desktop background under a window, from the first source in a chain
-// that has one: the X11 root pixmap, the desktop's own wallpaper setting
-// (GNOME, KDE Plasma), true translucency under a compositing manager, and
+// that has one: the X11 root pixmap and the desktop's own wallpaper setting
+// (GNOME, Unity, Budgie, Cinnamon, MATE, KDE Plasma), in the order the
+// session calls for, true translucency under a compositing manager, and
 // last a solid colour.
 
 #include <QColor>
@@ -43,7 +44,8 @@ class WallpaperProvider {
 public:
     virtual ~WallpaperProvider();
 
-    // Short stable name ("root-pixmap", "gnome", "kde", "translucent", "solid").
+    // Short stable name ("root-pixmap", "gnome", "cinnamon", "mate", "kde",
+    // "translucent", "solid").
     virtual QString name() const = 0;
 
     // Fills out with the background of area. Returns false when this source
@@ -58,10 +60,15 @@ public:
 
 using WallpaperChain = std::vector<std::unique_ptr<WallpaperProvider>>;
 
-// Facts about the session that the last two providers decide by; the real
-// ones come from sessionFacts().
+// Facts about the session that the chain's order and the last two
+// providers decide by; the real ones come from sessionFacts() and, for the
+// desktop's colour, from the desktop-setting provider.
 struct SessionFacts {
     bool wayland = false;                        // positions unknown, wallpaper unreadable
+    // The desktop paints its wallpaper from its own settings (GNOME, Unity,
+    // Budgie, Cinnamon, MATE, KDE Plasma, known from XDG_CURRENT_DESKTOP):
+    // a root pixmap there is a leftover of another program.
+    bool wallpaperInSettings = false;
     std::function<bool()> compositing;           // a compositing manager runs
     std::function<std::optional<QColor>()> desktopColour; // the desktop's own colour, if known
 };
@@ -79,19 +86,23 @@ std::unique_ptr<WallpaperProvider> makeSolidProvider(SessionFacts facts);
 // does not cover.
 std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()> fallback);
 
-// The wallpaper the desktop paints itself (GNOME's org.gnome.desktop.background,
-// KDE Plasma's desktop applet settings), rendered to the screen's size. Has
-// nothing outside those desktops or on Wayland.
-std::unique_ptr<WallpaperProvider> makeDesktopSettingProvider();
+// The wallpaper the desktop paints itself from its settings:
+// makeDesktopSettingProvider() in platform/wallpaper_desktop.h.
 
 // The chain in its order: rootPixmap, desktopSetting, translucency, solid
-// colour. On Wayland the first two are left out: a window's place on the
-// screen is unknown there, so no picture could line up.
+// colour. Where the facts say the wallpaper lives in the settings,
+// desktopSetting comes first, and a root pixmap is taken only when the
+// settings have nothing or when it shows what they show (then it is the
+// desktop's own drawing, exact where ours may differ by a level); one that
+// shows something else is a leftover. On Wayland the first two are left
+// out: a window's place on the screen is unknown there, so no picture could
+// line up.
 WallpaperChain buildWallpaperChain(const SessionFacts &facts,
                                    std::unique_ptr<WallpaperProvider> rootPixmap,
                                    std::unique_ptr<WallpaperProvider> desktopSetting);
 
-// buildWallpaperChain on the real providers and sessionFacts().
+// buildWallpaperChain on the real providers and sessionFacts(), the
+// desktop's colour taken from the desktop-setting provider.
 WallpaperChain defaultWallpaperChain();
 
 // The origin of window's client area on the root window in device pixels.

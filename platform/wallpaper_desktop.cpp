@@ -1,19 +1,19 @@
 #include "platform/wallpaper_desktop.h"
-#include "platform/wallpaper.h"
+
+#include "platform/desktoprender.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QUrl>
-#include <QXmlStreamReader>
-
-#include <climits>
-#include <cstdlib>
+#include <QThreadPool>
+#include <QTimer>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -22,376 +22,30 @@
 
 namespace ondrel::platform {
 
-namespace desktop {
-
-Placement placementFromGnome(const QString &option)
-{
-    static const struct { const char *name; Placement placement; } names[] = {
-        {"none", Placement::None},         {"wallpaper", Placement::Tiled},
-        {"centered", Placement::Centered}, {"scaled", Placement::Scaled},
-        {"stretched", Placement::Stretched}, {"zoom", Placement::Zoom},
-        {"spanned", Placement::Spanned},
-    };
-    for (const auto &n : names) {
-        if (option == QLatin1String(n.name))
-            return n.placement;
-    }
-    return Placement::Zoom;
-}
-
-Placement placementFromPlasma(int fillMode)
-{
-    switch (fillMode) {
-    case 0: return Placement::Stretched;  // Stretch
-    case 1: return Placement::Scaled;     // PreserveAspectFit
-    case 3:                               // Tile
-    case 4:                               // TileVertically
-    case 5: return Placement::Tiled;      // TileHorizontally
-    case 6: return Placement::Centered;   // Pad
-    default: return Placement::Zoom;      // 2, PreserveAspectCrop
-    }
-}
-
-std::optional<QString> gvariantString(const QString &printed)
-{
-    QString s = printed.trimmed();
-    if (s.size() < 2)
-        return std::nullopt;
-    const QChar quote = s.front();
-    if ((quote != u'\'' && quote != u'"') || s.back() != quote)
-        return std::nullopt;
-    QString out;
-    for (qsizetype i = 1; i + 1 < s.size(); ++i) {
-        QChar c = s[i];
-        if (c == u'\\' && i + 2 < s.size()) {
-            c = s[++i];
-            if (c == u'n') c = u'\n';
-            else if (c == u't') c = u'\t';
-        }
-        out += c;
-    }
-    return out;
-}
-
-QColor gnomeColour(const QString &text)
-{
-    const QString t = text.trimmed();
-    QColor c = QColor::fromString(t);
-    if (c.isValid())
-        return c;
-    return {};
-}
-
-namespace {
-
-QString localFile(const QString &uri)
-{
-    if (uri.isEmpty())
-        return {};
-    if (uri.startsWith(u'/'))
-        return uri;
-    const QUrl url(uri);
-    return url.isLocalFile() ? url.toLocalFile() : QString();
-}
-
-} // namespace
-
-DesktopPicture gnomePicture(const QString &listing, bool dark)
-{
-    QString uri, darkUri, options, colour;
-    for (const QString &line : listing.split(u'\n')) {
-        const QStringList parts = line.split(u' ');
-        if (parts.size() < 3 || parts[0] != QLatin1String("org.gnome.desktop.background"))
-            continue;
-        const QString value = gvariantString(parts.mid(2).join(u' ')).value_or(QString());
-        const QString &key = parts[1];
-        if (key == QLatin1String("picture-uri")) uri = value;
-        else if (key == QLatin1String("picture-uri-dark")) darkUri = value;
-        else if (key == QLatin1String("picture-options")) options = value;
-        else if (key == QLatin1String("primary-color")) colour = value;
-    }
-    DesktopPicture picture;
-    picture.file = localFile(dark && !darkUri.isEmpty() ? darkUri : uri);
-    picture.placement = placementFromGnome(options);
-    picture.colour = gnomeColour(colour);
-    return picture;
-}
-
-std::optional<DesktopPicture> plasmaPicture(const QString &appletsrc)
-{
-    struct Containment {
-        QString plugin, wallpaperPlugin = QStringLiteral("org.kde.image");
-        int screen = INT_MAX;
-        QString image, colour;
-        int fillMode = 2;
-    };
-    QMap<QString, Containment> containments;
-    QString id;   // containment of the current group
-    enum { Other, Head, ImageGeneral } group = Other;
-    static const QString prefix = QStringLiteral("[Containments][");
-    for (QString line : appletsrc.split(u'\n')) {
-        line = line.trimmed();
-        if (line.startsWith(u'[')) {
-            group = Other;
-            if (!line.startsWith(prefix))
-                continue;
-            const qsizetype close = line.indexOf(u']', prefix.size());
-            if (close < 0)
-                continue;
-            id = line.mid(prefix.size(), close - prefix.size());
-            const QString rest = line.mid(close + 1);
-            if (rest.isEmpty())
-                group = Head;
-            else if (rest == QLatin1String("[Wallpaper][org.kde.image][General]"))
-                group = ImageGeneral;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (group == Other || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        Containment &c = containments[id];
-        if (group == Head) {
-            if (key == QLatin1String("plugin")) c.plugin = value;
-            else if (key == QLatin1String("wallpaperplugin")) c.wallpaperPlugin = value;
-            else if (key == QLatin1String("lastScreen")) c.screen = value.toInt();
-        } else {
-            if (key == QLatin1String("Image")) c.image = value;
-            else if (key == QLatin1String("FillMode")) c.fillMode = value.toInt();
-            else if (key == QLatin1String("Color")) c.colour = value;
-        }
-    }
-    const Containment *best = nullptr;
-    for (const Containment &c : std::as_const(containments)) {
-        if (c.image.isEmpty() || c.wallpaperPlugin != QLatin1String("org.kde.image")
-            || c.plugin.contains(QLatin1String("panel")))
-            continue;
-        if (!best || c.screen < best->screen)
-            best = &c;
-    }
-    if (!best)
-        return std::nullopt;
-    DesktopPicture picture;
-    picture.file = localFile(best->image);
-    picture.placement = placementFromPlasma(best->fillMode);
-    const QStringList rgb = best->colour.split(u',');
-    if (rgb.size() >= 3)
-        picture.colour = QColor(rgb[0].trimmed().toInt(), rgb[1].trimmed().toInt(), rgb[2].trimmed().toInt());
-    else if (!best->colour.isEmpty())
-        picture.colour = gnomeColour(best->colour);
-    if (picture.file.isEmpty())
-        return std::nullopt;
-    return picture;
-}
-
-QString resolvePictureFile(const QString &path, const QSize &screen)
-{
-    const QFileInfo info(path);
-    if (info.isFile())
-        return path;
-    if (!info.isDir())
-        return {};
-    const QDir images(QDir(path).filePath(QStringLiteral("contents/images")));
-    QString best;
-    qint64 bestDistance = -1;
-    for (const QFileInfo &f : images.entryInfoList(QDir::Files, QDir::Name)) {
-        const QStringList wh = f.completeBaseName().split(u'x');
-        const qint64 w = wh.size() == 2 ? wh[0].toLongLong() : 0;
-        const qint64 h = wh.size() == 2 ? wh[1].toLongLong() : 0;
-        const qint64 distance = (w && h) ? qAbs(w - screen.width()) + qAbs(h - screen.height())
-                                         : LLONG_MAX / 2;
-        if (bestDistance < 0 || distance < bestDistance) {
-            best = f.filePath();
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
-QString slideshowFirstFile(const QByteArray &xml)
-{
-    QXmlStreamReader reader(xml);
-    bool inFile = false;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement()) {
-            if (reader.name() == QLatin1String("file")) {
-                inFile = true;
-            } else if (inFile && reader.name() == QLatin1String("size")) {
-                return reader.readElementText().trimmed();
-            }
-        } else if (inFile && reader.isCharacters() && !reader.isWhitespace()) {
-            return reader.text().toString().trimmed();
-        } else if (reader.isEndElement() && reader.name() == QLatin1String("file")) {
-            inFile = false;
-        }
-    }
-    return {};
-}
-
-namespace {
-
-void layOn(QPainter &p, const QImage &picture, Placement placement, const QRect &target)
-{
-    const QSize size = picture.size();
-    switch (placement) {
-    case Placement::None:
-        return;
-    case Placement::Tiled: // from the monitor's top left, as the desktops do
-        for (int y = target.top(); y <= target.bottom(); y += size.height()) {
-            for (int x = target.left(); x <= target.right(); x += size.width())
-                p.drawImage(x, y, picture);
-        }
-        return;
-    case Placement::Centered:
-        p.drawImage(target.x() + (target.width() - size.width()) / 2,
-                    target.y() + (target.height() - size.height()) / 2, picture);
-        return;
-    case Placement::Stretched:
-        p.drawImage(target, picture);
-        return;
-    case Placement::Scaled:
-    case Placement::Zoom:
-    case Placement::Spanned: {
-        const QSize scaled = size.scaled(target.size(), placement == Placement::Scaled
-                                                            ? Qt::KeepAspectRatio
-                                                            : Qt::KeepAspectRatioByExpanding);
-        const QRect where(target.x() + (target.width() - scaled.width()) / 2,
-                          target.y() + (target.height() - scaled.height()) / 2,
-                          scaled.width(), scaled.height());
-        p.drawImage(where, picture);
-        return;
-    }
-    }
-}
-
-} // namespace
-
-QImage renderDesktop(const QImage &picture, Placement placement, const QColor &colour,
-                     const QRect &virtualScreen, const QList<QRect> &monitors)
-{
-    QImage out(virtualScreen.size(), QImage::Format_RGB32);
-    out.fill(colour.isValid() ? colour : neutralDesktopColour());
-    if (picture.isNull() || placement == Placement::None || out.isNull())
-        return out;
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(-virtualScreen.topLeft());
-    if (placement == Placement::Spanned || monitors.isEmpty()) {
-        p.setClipRect(virtualScreen);
-        layOn(p, picture, placement, virtualScreen);
-        return out;
-    }
-    for (const QRect &monitor : monitors) {
-        p.setClipRect(monitor);
-        layOn(p, picture, placement, monitor);
-    }
-    return out;
-}
-
-} // namespace desktop
-
-namespace {
-
 using namespace desktop;
 
-enum class Desktop { None, Gnome, Plasma };
+namespace {
 
-Desktop currentDesktop()
-{
-    // The one way a program learns which desktop paints the background.
-    const QString names = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
-    for (const QString &name : names.split(u':', Qt::SkipEmptyParts)) {
-        if (name == QLatin1String("KDE"))
-            return Desktop::Plasma;
-        if (name.contains(QLatin1String("GNOME")) || name == QLatin1String("Unity")
-            || name == QLatin1String("Budgie"))
-            return Desktop::Gnome;
-    }
-    return Desktop::None;
-}
+constexpr int kStopWaitMs = 500; // a killed child is reaped within this at most
 
-QString gsettings()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-}
-
-QString runGsettings(const QStringList &args)
-{
-    const QString program = gsettings();
-    if (program.isEmpty())
-        return {};
-    QProcess process;
-    process.start(program, args, QIODevice::ReadOnly);
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(500);
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString plasmaSettingsFile()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc"));
-}
-
-std::optional<DesktopPicture> readDesktopPicture(Desktop desktop)
-{
-    if (desktop == Desktop::Gnome) {
-        const QString listing = runGsettings({QStringLiteral("list-recursively"),
-                                              QStringLiteral("org.gnome.desktop.background")});
-        if (listing.isEmpty())
-            return std::nullopt;
-        const QString scheme = runGsettings({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                                             QStringLiteral("color-scheme")});
-        return gnomePicture(listing, scheme.contains(QLatin1String("prefer-dark")));
-    }
-    if (desktop == Desktop::Plasma) {
-        QFile file(plasmaSettingsFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return plasmaPicture(QString::fromUtf8(file.readAll()));
-    }
-    return std::nullopt;
-}
-
-std::optional<QColor> &cachedColour()
-{
-    static std::optional<QColor> colour;
-    return colour;
-}
-bool &colourRead()
-{
-    static bool read = false;
-    return read;
-}
-
-void rememberColour(const std::optional<DesktopPicture> &picture)
-{
-    cachedColour() = picture && picture->colour.isValid() ? std::optional<QColor>(picture->colour)
-                                                          : std::nullopt;
-    colourRead() = true;
-}
+const QString kInterfaceSchema = QStringLiteral("org.gnome.desktop.interface");
+const QString kColourSchemeKey = QStringLiteral("color-scheme");
 
 QImage loadPicture(const QString &file, const QSize &screen)
 {
     QString path = resolvePictureFile(file, screen);
     if (path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) {
         QFile xml(path);
-        path = xml.open(QIODevice::ReadOnly) ? slideshowFirstFile(xml.readAll()) : QString();
+        path = xml.open(QIODevice::ReadOnly) ? slideshowFirstFile(xml.readAll(), screen) : QString();
     }
     QImage image;
     if (!path.isEmpty())
         image.load(path);
-    return image.convertToFormat(QImage::Format_RGB32);
+    return image;
 }
 
-// Monitors and their union in device pixels: Qt keeps a screen's native top
-// left and scales only its size.
-QList<QRect> deviceMonitors()
+// Qt keeps a screen's native top left and scales only its size.
+QList<QRect> qtMonitors()
 {
     QList<QRect> rects;
     for (QScreen *s : QGuiApplication::screens()) {
@@ -401,142 +55,358 @@ QList<QRect> deviceMonitors()
     return rects;
 }
 
+// The whole virtual screen as the desktop paints it; null when no monitor
+// is known or the picture the settings name cannot be read (what the
+// desktop shows is then unknown, and the next source speaks).
+QImage paintScreens(const DesktopBackground &bg, const QList<QRect> &monitors)
+{
+    QRect all;
+    for (const QRect &m : monitors)
+        all |= m;
+    if (all.isEmpty())
+        return {};
+    const bool wanted = !bg.file.isEmpty() && bg.placement != Placement::None;
+    const QImage picture = wanted ? loadPicture(bg.file, monitors.first().size()) : QImage();
+    if (wanted && picture.isNull())
+        return {};
+    return renderDesktop(bg, picture, all, monitors);
+}
+
+void stop(QProcess *process)
+{
+    process->disconnect();
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(kStopWaitMs);
+    }
+}
+
+class DesktopSettingProvider;
+
+// Where a picture painted off the UI thread is delivered: the provider, as
+// long as it lives.
+struct Mailbox {
+    QMutex mutex;
+    QObject *receiver = nullptr;
+    DesktopSettingProvider *provider = nullptr;
+};
+
 class DesktopSettingProvider : public WallpaperProvider {
 public:
-    DesktopSettingProvider()
+    explicit DesktopSettingProvider(DesktopSettingOptions options)
+        : m_options(std::move(options)), m_colour(std::make_shared<std::optional<QColor>>()),
+          m_mailbox(std::make_shared<Mailbox>())
     {
-        // On Wayland the window's place on the screen is unknown, so the
-        // picture could never line up.
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            m_desktop = currentDesktop();
+        m_mailbox->receiver = &m_context;
+        m_mailbox->provider = this;
+        m_settle.setSingleShot(true);
+        QObject::connect(&m_settle, &QTimer::timeout, &m_context, [this] { read(); });
+        m_timeout.setSingleShot(true);
+        QObject::connect(&m_timeout, &QTimer::timeout, &m_context, [this] { giveUp(); });
     }
 
     ~DesktopSettingProvider() override
     {
-        for (QProcess *p : m_monitors) {
-            p->kill();
-            p->waitForFinished(500);
+        {
+            // A picture still being painted is dropped when it is done.
+            QMutexLocker lock(&m_mailbox->mutex);
+            m_mailbox->receiver = nullptr;
+            m_mailbox->provider = nullptr;
         }
+        for (QProcess *p : std::as_const(m_reads))
+            stop(p);
+        for (QProcess *p : std::as_const(m_monitors))
+            stop(p);
     }
 
-    QString name() const override { return m_desktop == Desktop::Plasma ? QStringLiteral("kde") : QStringLiteral("gnome"); }
+    std::shared_ptr<std::optional<QColor>> colour() const { return m_colour; }
+
+    QString name() const override
+    {
+        switch (m_options.family) {
+        case Family::Plasma: return QStringLiteral("kde");
+        case Family::Cinnamon: return QStringLiteral("cinnamon");
+        case Family::Mate: return QStringLiteral("mate");
+        default: return QStringLiteral("gnome");
+        }
+    }
 
     void watch(std::function<void()> changed) override
     {
         m_changed = std::move(changed);
-        auto stale = [this] {
-            m_dirty = true;
-            if (m_changed)
-                m_changed();
-        };
-        if (m_desktop == Desktop::Gnome && !gsettings().isEmpty()) {
-            // `gsettings monitor` prints a line at each change of the keys.
-            const QList<QStringList> watched = {
-                {QStringLiteral("monitor"), QStringLiteral("org.gnome.desktop.background")},
-                {QStringLiteral("monitor"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme")},
-            };
-            for (const QStringList &args : watched) {
-                auto *process = new QProcess(&m_context);
-                QObject::connect(process, &QProcess::readyReadStandardOutput, &m_context, [process, stale] {
-                    process->readAllStandardOutput();
-                    stale();
-                });
-#ifdef Q_OS_LINUX
-                // A monitor runs for ever: it must not outlive a killed program.
-                process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
-                process->start(gsettings(), args, QIODevice::ReadOnly);
-                m_monitors.append(process);
-            }
-        } else if (m_desktop == Desktop::Plasma) {
-            // Plasma replaces the file on save, which drops a watch on the
-            // file itself: watch the folder too and re-add the file.
-            auto *watcher = new QFileSystemWatcher(&m_context);
-            const QString file = plasmaSettingsFile();
-            watcher->addPath(QFileInfo(file).absolutePath());
-            watcher->addPath(file);
-            auto onChange = [watcher, file, stale] {
-                if (!watcher->files().contains(file) && QFileInfo::exists(file))
-                    watcher->addPath(file);
-                stale();
-            };
-            QObject::connect(watcher, &QFileSystemWatcher::fileChanged, &m_context, onChange);
-            QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, &m_context, onChange);
+        if (m_options.family == Family::None)
+            return;
+        // Watch first, then read, so no change falls between the two.
+        if (m_options.family == Family::Plasma)
+            watchPlasmaFile();
+        else
+            watchGsettings();
+        if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            auto rerender = [this] { paint(); };
+            QObject::connect(gui, &QGuiApplication::screenAdded, &m_context, rerender);
+            QObject::connect(gui, &QGuiApplication::screenRemoved, &m_context, rerender);
         }
-        if (m_desktop != Desktop::None && qGuiApp) {
-            auto screensChanged = [stale] { stale(); };
-            QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &m_context, screensChanged);
-            QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &m_context, screensChanged);
-        }
+        start();
     }
 
     bool fetch(const QRect &area, Backdrop &out) override
     {
-        if (m_desktop == Desktop::None || area.isEmpty())
+        if (m_options.family == Family::None || area.isEmpty())
             return false;
-        if (m_dirty)
-            render();
+        start();
+        if (!m_answered) {
+            // The first answer, or its picture, is on its way: a calm colour
+            // meanwhile, not a stale root pixmap or a switch to translucency.
+            out.kind = Backdrop::Kind::Solid;
+            out.colour = neutralDesktopColour();
+            return true;
+        }
         if (m_screen.isNull())
             return false;
         QImage picture(area.size(), QImage::Format_RGB32);
-        picture.fill(m_colour);
+        picture.fill(m_fill);
         QPainter p(&picture);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(m_origin - area.topLeft(), m_screen);
         p.end();
         out.kind = Backdrop::Kind::Picture;
         out.picture = picture;
-        out.colour = m_colour;
+        out.colour = m_fill;
         return true;
     }
 
 private:
-    void render()
+    void tell()
     {
-        m_dirty = false;
-        m_screen = QImage();
-        const std::optional<DesktopPicture> setting = readDesktopPicture(m_desktop);
-        rememberColour(setting);
-        if (!setting)
+        if (m_changed)
+            m_changed();
+    }
+
+    void start()
+    {
+        if (m_started)
             return;
-        const QList<QRect> monitors = deviceMonitors();
+        m_started = true;
+        read();
+    }
+
+    // Reads the settings once more: soon after a reported change, so a
+    // burst of changes is read once.
+    void changedOutside()
+    {
+        m_settle.start(m_options.settleMs);
+    }
+
+    void watchGsettings()
+    {
+        if (m_options.gsettings.isEmpty())
+            return;
+        // `gsettings monitor` prints a line at each change of the keys.
+        QList<QStringList> watched = {{QStringLiteral("monitor"), backgroundSchema(m_options.family)}};
+        if (followsColourScheme(m_options.family))
+            watched.append({QStringLiteral("monitor"), kInterfaceSchema, kColourSchemeKey});
+        for (const QStringList &args : std::as_const(watched)) {
+            auto *process = new QProcess(&m_context);
+            QObject::connect(process, &QProcess::readyReadStandardOutput, &m_context, [this, process] {
+                process->readAllStandardOutput();
+                changedOutside();
+            });
+#ifdef Q_OS_LINUX
+            // A monitor runs for ever: it must not outlive a killed program.
+            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+            process->setStandardErrorFile(QProcess::nullDevice());
+            process->start(m_options.gsettings, args, QIODevice::ReadOnly);
+            m_monitors.append(process);
+        }
+    }
+
+    void watchPlasmaFile()
+    {
+        // Plasma replaces the file on save, which drops a watch on the file
+        // itself: watch the folder too and re-add the file.
+        auto *watcher = new QFileSystemWatcher(&m_context);
+        const QString file = m_options.plasmaFile;
+        watcher->addPath(QFileInfo(file).absolutePath());
+        if (QFileInfo::exists(file))
+            watcher->addPath(file);
+        auto onChange = [this, watcher, file] {
+            if (!watcher->files().contains(file) && QFileInfo::exists(file))
+                watcher->addPath(file);
+            changedOutside();
+        };
+        QObject::connect(watcher, &QFileSystemWatcher::fileChanged, &m_context, onChange);
+        QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, &m_context, onChange);
+    }
+
+    void read()
+    {
+        if (!m_reads.isEmpty()) {
+            m_again = true; // after the read under way
+            return;
+        }
+        m_again = false;
+        if (m_options.family == Family::Plasma) {
+            QFile file(m_options.plasmaFile);
+            answer(file.open(QIODevice::ReadOnly) ? plasmaBackground(QString::fromUtf8(file.readAll()))
+                                                  : std::nullopt);
+            return;
+        }
+        if (m_options.gsettings.isEmpty()) {
+            answer(std::nullopt);
+            return;
+        }
+        QList<QStringList> asks = {{QStringLiteral("list-recursively"), backgroundSchema(m_options.family)}};
+        if (followsColourScheme(m_options.family))
+            asks.append({QStringLiteral("get"), kInterfaceSchema, kColourSchemeKey});
+        m_outputs = QStringList(asks.size());
+        for (qsizetype i = 0; i < asks.size(); ++i) {
+            auto *process = new QProcess(&m_context);
+            process->setStandardErrorFile(QProcess::nullDevice());
+            QObject::connect(process, &QProcess::finished, &m_context, [this, process, i](int code, QProcess::ExitStatus status) {
+                if (status == QProcess::NormalExit && code == 0)
+                    m_outputs[i] = QString::fromUtf8(process->readAllStandardOutput());
+                finished(process);
+            });
+            QObject::connect(process, &QProcess::errorOccurred, &m_context, [this, process](QProcess::ProcessError e) {
+                if (e == QProcess::FailedToStart)
+                    finished(process);
+            });
+            m_reads.append(process);
+            process->start(m_options.gsettings, asks[i], QIODevice::ReadOnly);
+        }
+        m_timeout.start(m_options.answerTimeoutMs);
+    }
+
+    void finished(QProcess *process)
+    {
+        if (!m_reads.removeOne(process))
+            return;
+        process->deleteLater();
+        if (!m_reads.isEmpty())
+            return;
+        m_timeout.stop();
+        const bool dark = m_outputs.size() > 1 && prefersDark(m_outputs[1]);
+        answer(gsettingsBackground(m_options.family, m_outputs.value(0), dark));
+    }
+
+    void giveUp()
+    {
+        // A hung settings service: keep what was known, try again at the next change.
+        const QList<QProcess *> reads = m_reads;
+        m_reads.clear();
+        for (QProcess *p : reads) {
+            stop(p);
+            p->deleteLater();
+        }
+        if (!m_answered && !m_background) {
+            m_answered = true;
+            tell();
+        }
+        if (m_again)
+            read();
+    }
+
+    void answer(const std::optional<DesktopBackground> &bg)
+    {
+        m_background = bg;
+        *m_colour = bg ? std::optional<QColor>(bg->primary) : std::nullopt;
+        // Painted again even for the same settings: the file they name may
+        // have been replaced. No change shown, no repaint (see painted()).
+        paint();
+        if (m_again)
+            read();
+    }
+
+    QList<QRect> currentMonitors() const
+    {
+        return m_options.monitors ? m_options.monitors() : QList<QRect>();
+    }
+
+    // Paints the background over the screens as they are now, off the UI
+    // thread: a large picture takes a while to decode and scale. The picture
+    // is read from its file each time, so it is not kept in memory.
+    void paint()
+    {
+        const int generation = ++m_generation;
+        if (!m_background) {
+            painted(generation, QImage(), QPoint());
+            return;
+        }
+        const QList<QRect> monitors = currentMonitors();
         QRect all;
         for (const QRect &m : monitors)
             all |= m;
-        if (all.isEmpty())
-            return;
-        m_colour = setting->colour.isValid() ? setting->colour : neutralDesktopColour();
-        const QImage picture = loadPicture(setting->file, monitors.first().size());
-        if (picture.isNull() && setting->placement != Placement::None && !setting->colour.isValid())
-            return; // nothing the desktop would show that we know of
-        m_screen = renderDesktop(picture, setting->placement, m_colour, all, monitors);
-        m_origin = all.topLeft();
+        auto mailbox = m_mailbox;
+        const DesktopBackground bg = *m_background;
+        QThreadPool::globalInstance()->start([mailbox, bg, monitors, origin = all.topLeft(), generation] {
+            const QImage screen = paintScreens(bg, monitors);
+            QMutexLocker lock(&mailbox->mutex);
+            if (!mailbox->receiver)
+                return;
+            DesktopSettingProvider *provider = mailbox->provider;
+            QMetaObject::invokeMethod(
+                mailbox->receiver, [provider, generation, screen, origin] { provider->painted(generation, screen, origin); },
+                Qt::QueuedConnection);
+        });
     }
 
-    Desktop m_desktop = Desktop::None;
-    QObject m_context; // receiver of the watchers' signals, gone with the provider
+    void painted(int generation, const QImage &screen, const QPoint &origin)
+    {
+        if (generation != m_generation)
+            return; // a newer one is on its way
+        const bool changed = !m_answered || screen != m_screen || origin != m_origin;
+        m_answered = true;
+        m_screen = screen;
+        m_origin = origin;
+        if (m_background)
+            m_fill = m_background->primary;
+        if (changed)
+            tell();
+    }
+
+    DesktopSettingOptions m_options;
+    std::shared_ptr<std::optional<QColor>> m_colour;
+    QObject m_context; // receiver of the processes' and watchers' signals, gone with the provider
+    QTimer m_settle;
+    QTimer m_timeout;
     QList<QProcess *> m_monitors;
+    QList<QProcess *> m_reads;
+    QStringList m_outputs;
     std::function<void()> m_changed;
-    bool m_dirty = true;
+    std::shared_ptr<Mailbox> m_mailbox;
+    int m_generation = 0;      // of the latest painting asked for
+    bool m_started = false;
+    bool m_answered = false;   // an answer, and its picture, have arrived
+    bool m_again = false;
+    std::optional<DesktopBackground> m_background;
     QImage m_screen;    // the whole virtual screen as the desktop paints it
     QPoint m_origin;
-    QColor m_colour = neutralDesktopColour();
+    QColor m_fill = neutralDesktopColour();
 };
 
 } // namespace
 
-std::optional<QColor> desktopBackgroundColour()
+DesktopSettingOptions sessionDesktopSettingOptions()
 {
-    if (!colourRead()) {
-        const Desktop desktop = currentDesktop();
-        rememberColour(desktop == Desktop::None ? std::nullopt : readDesktopPicture(desktop));
-    }
-    return cachedColour();
+    DesktopSettingOptions options;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        options.family = familyFromCurrentDesktop(QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")));
+    options.gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    options.plasmaFile = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                             .filePath(QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc"));
+    options.monitors = qtMonitors;
+    return options;
 }
 
-std::unique_ptr<WallpaperProvider> makeDesktopSettingProvider()
+DesktopSettingSource makeDesktopSettingProvider(DesktopSettingOptions options)
 {
-    return std::make_unique<DesktopSettingProvider>();
+    auto provider = std::make_unique<DesktopSettingProvider>(std::move(options));
+    std::shared_ptr<std::optional<QColor>> colour = provider->colour();
+    DesktopSettingSource source;
+    source.colour = [colour] { return *colour; };
+    source.provider = std::move(provider);
+    return source;
 }
 
 } // namespace ondrel::platform

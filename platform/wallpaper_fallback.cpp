@@ -1,5 +1,4 @@
 #include "platform/wallpaper.h"
-#include "platform/wallpaper_desktop.h"
 #include "platform/wallpaper_x11.h"
 
 #include <QGuiApplication>
@@ -74,7 +73,6 @@ SessionFacts sessionFacts()
     SessionFacts facts;
     facts.wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     facts.compositing = [] { return x11CompositingManagerRunning(); };
-    facts.desktopColour = [] { return desktopBackgroundColour(); };
     return facts;
 }
 

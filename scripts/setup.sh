@@ -12,6 +12,9 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # running and testing under a virtual display
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime trayer
+  # desktops' own wallpaper settings, read on a private session bus
+  libglib2.0-bin dbus-daemon dconf-service dconf-gsettings-backend
+  gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file

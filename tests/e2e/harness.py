@@ -38,6 +38,8 @@ each session takes the first number whose Xvfb starts, so sessions running
 in parallel never share a display.
 
 Session, in the order a test usually uses it:
+  env                           a dict of more environment variables for the
+                                program and every tool the session runs
   write_ini(text_or_bytes)      pre-writes ONDREL.INI (str is encoded cp932)
   launch(faketime=None)         starts the program; faketime is a libfaketime
                                 time such as "@2026-05-04 23:59:57" (a
@@ -361,6 +363,7 @@ class Session:
         self.app = None
         self.app_log = None
         self.runs = 0
+        self.env = {}          # more environment for the program and tools, set by a test
         self.shots = 0
         self.passed = 0
         self.failed = 0
@@ -390,8 +393,12 @@ class Session:
         for var in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XAUTHORITY",
                     "XDG_CONFIG_HOME", "XDG_SESSION_TYPE", "LD_PRELOAD", "FAKETIME"):
             env.pop(var, None)
+        # No desktop's settings unless a test makes one: the wallpaper is the root pixmap.
+        for var in ("XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS", "GSETTINGS_BACKEND"):
+            env.pop(var, None)
         env["DISPLAY"] = ":%d" % self.display
         env["HOME"] = self.home
+        env.update(self.env)
         return env
 
     def _display_range(self):

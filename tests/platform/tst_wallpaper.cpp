@@ -54,6 +54,8 @@ class TestWallpaper : public QObject {
 private slots:
     void chainChoice_data();
     void chainChoice();
+    void settingsDesktopRootPixmap_data();
+    void settingsDesktopRootPixmap();
     void serviceFallsBackOnEmptyChain();
     void servicePassesOverWrongSizedPicture();
     void serviceSignalsProviderChange();
@@ -69,6 +71,7 @@ void TestWallpaper::chainChoice_data()
     QTest::addColumn<bool>("desktop");     // a readable desktop wallpaper setting
     QTest::addColumn<bool>("compositing"); // a compositing manager runs
     QTest::addColumn<bool>("wayland");
+    QTest::addColumn<bool>("settings");    // the desktop keeps its wallpaper in its settings
     QTest::addColumn<bool>("colourKnown"); // the desktop tells its background colour
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("kind");
@@ -81,18 +84,23 @@ void TestWallpaper::chainChoice_data()
     const QColor neutral = neutralDesktopColour();
     const QColor any;
 
-    QTest::newRow("everything: root pixmap wins")        << true  << true  << true  << false << true  << "root" << picture << any;
-    QTest::newRow("root pixmap beats a compositor")      << true  << false << true  << false << false << "root" << picture << any;
-    QTest::newRow("root pixmap alone")                   << true  << false << false << false << false << "root" << picture << any;
-    QTest::newRow("desktop setting without root pixmap") << false << true  << true  << false << true  << "desk" << picture << any;
-    QTest::newRow("desktop setting, no compositor")      << false << true  << false << false << false << "desk" << picture << any;
-    QTest::newRow("compositor only")                     << false << false << true  << false << false << "translucent" << translucent << neutral;
-    QTest::newRow("compositor, colour known")            << false << false << true  << false << true  << "translucent" << translucent << desk;
-    QTest::newRow("nothing: neutral colour")             << false << false << false << false << false << "solid" << solid << neutral;
-    QTest::newRow("nothing but the desktop colour")      << false << false << false << false << true  << "solid" << solid << desk;
-    QTest::newRow("wayland ignores a root pixmap")       << true  << false << false << true  << false << "translucent" << translucent << neutral;
-    QTest::newRow("wayland ignores desktop settings")    << false << true  << false << true  << true  << "translucent" << translucent << desk;
-    QTest::newRow("wayland with everything")             << true  << true  << true  << true  << false << "translucent" << translucent << neutral;
+    QTest::newRow("everything: root pixmap wins")        << true  << true  << true  << false << false << true  << "root" << picture << any;
+    QTest::newRow("root pixmap beats a compositor")      << true  << false << true  << false << false << false << "root" << picture << any;
+    QTest::newRow("root pixmap alone")                   << true  << false << false << false << false << false << "root" << picture << any;
+    QTest::newRow("desktop setting without root pixmap") << false << true  << true  << false << false << true  << "desk" << picture << any;
+    QTest::newRow("desktop setting, no compositor")      << false << true  << false << false << false << false << "desk" << picture << any;
+    QTest::newRow("compositor only")                     << false << false << true  << false << false << false << "translucent" << translucent << neutral;
+    QTest::newRow("compositor, colour known")            << false << false << true  << false << false << true  << "translucent" << translucent << desk;
+    QTest::newRow("nothing: neutral colour")             << false << false << false << false << false << false << "solid" << solid << neutral;
+    QTest::newRow("nothing but the desktop colour")      << false << false << false << false << false << true  << "solid" << solid << desk;
+    QTest::newRow("wayland ignores a root pixmap")       << true  << false << false << true  << false << false << "translucent" << translucent << neutral;
+    QTest::newRow("wayland ignores desktop settings")    << false << true  << false << true  << false << true  << "translucent" << translucent << desk;
+    QTest::newRow("wayland with everything")             << true  << true  << true  << true  << false << false << "translucent" << translucent << neutral;
+    // Where the desktop keeps its wallpaper in its settings, a root pixmap is a leftover.
+    QTest::newRow("settings desktop: its setting beats a root pixmap") << true  << true  << true  << false << true  << true  << "desk" << picture << any;
+    QTest::newRow("settings desktop, setting unreadable: root pixmap") << true  << false << true  << false << true  << false << "root" << picture << any;
+    QTest::newRow("settings desktop, neither: translucent")          << false << false << true  << false << true  << false << "translucent" << translucent << neutral;
+    QTest::newRow("settings desktop on wayland")                      << true  << true  << false << true  << true  << false << "translucent" << translucent << neutral;
 }
 
 void TestWallpaper::chainChoice()
@@ -101,13 +109,16 @@ void TestWallpaper::chainChoice()
     QFETCH(bool, desktop);
     QFETCH(bool, compositing);
     QFETCH(bool, wayland);
+    QFETCH(bool, settings);
     QFETCH(bool, colourKnown);
     QFETCH(QString, source);
     QFETCH(int, kind);
     QFETCH(QColor, colour);
 
     const auto known = colourKnown ? std::optional<QColor>(QColor(0x02, 0x3c, 0x88)) : std::nullopt;
-    Wallpaper service(buildWallpaperChain(facts(wayland, compositing, known),
+    SessionFacts session = facts(wayland, compositing, known);
+    session.wallpaperInSettings = settings;
+    Wallpaper service(buildWallpaperChain(session,
                                           std::make_unique<FakePictureSource>("root", root, 0x112233),
                                           std::make_unique<FakePictureSource>("desk", desktop, 0x445566)));
     const QRect area(-30, 40, 7, 5);
@@ -120,6 +131,67 @@ void TestWallpaper::chainChoice()
     } else {
         QCOMPARE(b.colour, colour);
     }
+}
+
+// A settings source whose picture is a smooth ramp, or a solid colour while it waits.
+class RampSource : public WallpaperProvider {
+public:
+    RampSource(QString name, bool pending, int shift) : m_name(std::move(name)), m_pending(pending), m_shift(shift) {}
+    QString name() const override { return m_name; }
+    bool fetch(const QRect &area, Backdrop &out) override
+    {
+        if (m_pending) {
+            out.kind = Backdrop::Kind::Solid;
+            out.colour = neutralDesktopColour();
+            return true;
+        }
+        out.kind = Backdrop::Kind::Picture;
+        out.picture = QImage(area.size(), QImage::Format_RGB32);
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                out.picture.setPixel(x, y, qRgb((x * 3 + m_shift) & 0xff, (y * 5 + m_shift) & 0xff, 0x80));
+        return true;
+    }
+
+private:
+    QString m_name;
+    bool m_pending;
+    int m_shift;
+};
+
+void TestWallpaper::settingsDesktopRootPixmap_data()
+{
+    QTest::addColumn<bool>("pending");  // the settings' answer is on its way
+    QTest::addColumn<int>("rootShift"); // the root pixmap: the settings' ramp shifted by this many levels; -1 none
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("the same picture, drawn by the desktop: the root pixmap") << false << 1 << "root" << int(Backdrop::Kind::Picture);
+    QTest::newRow("exactly the same: the root pixmap") << false << 0 << "root" << int(Backdrop::Kind::Picture);
+    QTest::newRow("another wallpaper: the settings") << false << 40 << "desk" << int(Backdrop::Kind::Picture);
+    QTest::newRow("no root pixmap: the settings") << false << -1 << "desk" << int(Backdrop::Kind::Picture);
+    QTest::newRow("the answer not yet there: the settings' fallback") << true << 0 << "desk" << int(Backdrop::Kind::Solid);
+}
+
+void TestWallpaper::settingsDesktopRootPixmap()
+{
+    QFETCH(bool, pending);
+    QFETCH(int, rootShift);
+    QFETCH(QString, source);
+    QFETCH(int, kind);
+    SessionFacts session = facts(false, false, std::nullopt);
+    session.wallpaperInSettings = true;
+    std::unique_ptr<WallpaperProvider> root;
+    if (rootShift >= 0)
+        root = std::make_unique<RampSource>("root", false, rootShift);
+    else
+        root = std::make_unique<FakePictureSource>("root", false, 0);
+    Wallpaper service(buildWallpaperChain(session, std::move(root), std::make_unique<RampSource>("desk", pending, 0)));
+    const QRect area(10, 20, 60, 40);
+    const Backdrop b = service.fetch(area);
+    QCOMPARE(b.source, source);
+    QCOMPARE(int(b.kind), kind);
+    if (b.kind == Backdrop::Kind::Picture)
+        QCOMPARE(qRed(b.picture.pixel(7, 3)), (21 + (source == "root" ? rootShift : 0)) & 0xff);
 }
 
 void TestWallpaper::serviceFallsBackOnEmptyChain()
