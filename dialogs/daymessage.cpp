@@ -175,4 +175,39 @@ void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
         form.exec();
 }
 
+namespace {
+
+// The profile file a window opened by OpenDayMessage reads, owned by that
+// window (as its child, it goes after the window's own members).
+class StoreHolder : public QObject {
+public:
+    explicit StoreHolder(const std::string &path) : store(path) {}
+    platform::FileProfileStore store;
+};
+
+} // namespace
+
+void OpenDayMessage(const core::Clock &clock, const std::string &profilePath,
+                    const DayMessageOptions &options, std::function<void()> closed)
+{
+    auto *holder = new StoreHolder(profilePath);
+    auto *form = new TDayMessageForm(clock, holder->store, options);
+    holder->setParent(form);
+    if (!form->hasText()) {
+        delete form;
+        if (closed)
+            closed();
+        return;
+    }
+    // As modal as a showing by exec(), without its loop: the caller returns
+    // to the event loop it runs in.
+    form->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(form, &QDialog::finished, form, [form, closed = std::move(closed)] {
+        form->deleteLater(); // once its own event handling is over
+        if (closed)
+            closed();
+    });
+    form->show();
+}
+
 } // namespace ondrel
