@@ -35,11 +35,11 @@ const QPixmap *MarkHatch::tile(core::Color colour, qreal ratio)
     for (const Tile &t : m_tiles)
         if (t.colour == colour && t.ratio == ratio)
             return &t.pixmap;
-    // A period must be a whole number of device pixels to tile seamlessly.
-    const qreal side = kPatternPixels * ratio;
-    if (side != std::floor(side) || side < 1)
+    // A tile lines up with the pattern only where every logical pixel is a
+    // whole number of device pixels.
+    if (ratio != std::floor(ratio) || ratio < 1)
         return nullptr;
-    const int pixels = int(side);
+    const int pixels = int(kPatternPixels * ratio);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(ratio);
@@ -62,7 +62,7 @@ void MarkHatch::paint(QPainter &painter, const QRect &rect, TBrushStyle style, c
         painter.drawTiledPixmap(rect, *t);
         return;
     }
-    // A ratio without whole-pixel periods: the pattern itself, from the same corner.
+    // A fractional ratio: the pattern itself, from the same corner.
     painter.save();
     painter.setRenderHint(QPainter::NonCosmeticBrushPatterns);
     painter.setBrushOrigin(rect.topLeft());

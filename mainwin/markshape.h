@@ -17,8 +17,8 @@ enum TBrushStyle { bsClear = 0, bsDiagCross = 1 };
 // Paints marks. The hatch is anchored at the mark's top-left corner and
 // scales with the screen like every other line (8 logical pixels a period),
 // rather than coming out twice as dense on a 2x screen. One tile of the
-// pattern is rendered per colour and device pixel ratio and kept, so a mark
-// costs one tiled blit.
+// pattern is rendered per colour and (whole) device pixel ratio and kept, so
+// a mark costs one tiled blit.
 class MarkHatch {
 public:
     // Paints the mark of style and colour over rect (logical coordinates of

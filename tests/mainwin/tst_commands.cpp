@@ -9,6 +9,7 @@
 #include "dialogs/about.h"
 #include "dialogs/fontopt.h"
 #include "formfixture.h"
+#include "mainwin/dayface.h"
 #include "mainwin/windowmenus.h"
 #include "platform/color.h"
 
@@ -227,26 +228,28 @@ void TestCommands::minimizedStartLaysOutAtFirstRestoreOnly()
     QCOMPARE(form.geometry(), QRect(40, 30, 320, 240)); // waiting at its stored place
     QCOMPARE(f.store.writes(), 0);
 
-    // A control moved out of place shows whether a layout ran since.
-    QWidget *frame = form.findChild<QWidget *>(QStringLiteral("daywaku41"));
-    const QRect laidOut = frame->geometry();
-    const QRect displaced(0, 0, 3, 3);
-    frame->setGeometry(displaced);
+    // Cells moved out of place show whether a layout ran since.
+    TDayFace *face = form.dayFace();
+    const QRect laidOut = face->frameRect(41);
+    const core::PageLayout displaced = core::PlaceControls(30, 30);
+    face->setCellLayout(displaced);
+    QVERIFY(face->frameRect(41) != laidOut);
     form.showNormal();
     QTRY_COMPARE(form.IsMinimized, 0);
-    QCOMPARE(frame->geometry(), laidOut);
+    QCOMPARE(face->frameRect(41), laidOut);
     QCOMPARE(form.RelayoutOnRestore, 0);
 
     form.showMinimized();
     QTRY_COMPARE(form.IsMinimized, 1);
-    frame->setGeometry(displaced);
+    face->setCellLayout(displaced);
+    const QRect moved = face->frameRect(41);
     form.showNormal();
     QTRY_COMPARE(form.IsMinimized, 0);
     QCoreApplication::processEvents();
-    QCOMPARE(frame->geometry(), displaced);
+    QCOMPARE(face->frameRect(41), moved);
     // Resizing still lays out.
     form.resize(600, 450);
-    QTRY_COMPARE(frame->geometry(), QRect(511, 393, 85, 56));
+    QTRY_COMPARE(face->frameRect(41).translated(face->pos()), QRect(511, 393, 85, 56));
 }
 
 void TestCommands::shownStartIsNotMinimized()
