@@ -102,7 +102,8 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
     p.setColor(QPalette::Window, platform::ToQColor(kPanelColor));
     p.setColor(QPalette::WindowText, Qt::red);
     Panel2->setPalette(p);
-    Panel2->setFont(platform::MakeFont(QString::fromUtf8(kPanelFace), kPanelFontHeight, true));
+    Panel2->setFont(platform::MakeFont(platform::ResolveFamily(QString::fromUtf8(kPanelFace)),
+                                       kPanelFontHeight, true));
     Panel2->setAlignment(Qt::AlignCenter);
     Panel2->setWordWrap(false);
     Panel2->setTextFormat(Qt::PlainText); // a comment is shown as stored

@@ -47,11 +47,13 @@ void MakeRoom(std::map<int, QFont> &fonts, int wanted)
 
 } // namespace
 
-// The form's face, plain. Every style attribute is set, so that none is taken
-// from the window's bold, underlined font.
+// The form's face (the family it is drawn with), plain. Every style
+// attribute is set, so that none is taken from the window's bold, underlined
+// font.
 QFont TCalendarForm::PlainFont(int fontHeight)
 {
-    QFont font = platform::MakeFont(QString::fromUtf8(kFormFace), fontHeight, false);
+    static const QString family = platform::ResolveFamily(QString::fromUtf8(kFormFace));
+    QFont font = platform::MakeFont(family, fontHeight, false);
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
@@ -68,7 +70,7 @@ QFont TCalendarForm::labelFont(int fontHeight)
         return found->second;
     MakeRoom(m_labelFonts, fontHeight);
     QFont font = PlainFont(0);
-    font.setFamilies({m_labelFace});
+    font.setFamilies({platform::ResolveFamily(m_labelFace)});
     font.setBold(m_labelBold);
     platform::SetFontHeight(font, fontHeight);
     m_labelFonts.emplace(fontHeight, font);

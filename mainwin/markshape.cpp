@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/color.h"
@@ -13,6 +14,11 @@ namespace ondrel {
 namespace {
 
 constexpr int kPatternPixels = 8; // one period of Qt's diagonal cross pattern, logical pixels
+// A tile of many periods: the blit copies a tile's width at a time, so a
+// wide tile makes few long runs instead of many of eight pixels.
+constexpr int kTileWidth = 32 * kPatternPixels;
+constexpr int kTileHeight = 4 * kPatternPixels;
+constexpr int kBandDeviceRows = 64; // Qt blits up to 95 rows on the calling thread
 
 // The pattern in colour, drawn as it is drawn on the device: one period at
 // the device's ratio.
@@ -39,14 +45,14 @@ const QPixmap *MarkHatch::tile(core::Color colour, qreal ratio)
     // whole number of device pixels.
     if (ratio != std::floor(ratio) || ratio < 1)
         return nullptr;
-    const int pixels = int(kPatternPixels * ratio);
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    const int r = int(ratio);
+    QImage image(kTileWidth * r, kTileHeight * r, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(ratio);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::NonCosmeticBrushPatterns);
-        p.fillRect(QRectF(0, 0, kPatternPixels, kPatternPixels), hatchBrush(colour));
+        p.fillRect(QRectF(0, 0, kTileWidth, kTileHeight), hatchBrush(colour));
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
@@ -58,8 +64,16 @@ void MarkHatch::paint(QPainter &painter, const QRect &rect, TBrushStyle style, c
 {
     if (style != bsDiagCross || rect.isEmpty())
         return;
-    if (const QPixmap *t = tile(colour, deviceRatio(painter))) {
-        painter.drawTiledPixmap(rect, *t);
+    const qreal ratio = deviceRatio(painter);
+    if (const QPixmap *t = tile(colour, ratio)) {
+        // In bands short enough for Qt to blit each at once: a taller blit is
+        // handed out to worker threads, and waking them costs more than the
+        // blit of a mark.
+        const int band = std::max(1, int(kBandDeviceRows / ratio));
+        for (int y = rect.top(); y <= rect.bottom(); y += band) {
+            const QRect part(rect.left(), y, rect.width(), std::min(band, rect.bottom() + 1 - y));
+            painter.drawTiledPixmap(part, *t, QPoint(0, (y - rect.top()) % kTileHeight));
+        }
         return;
     }
     // A fractional ratio: the pattern itself, from the same corner.

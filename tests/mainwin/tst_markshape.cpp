@@ -129,7 +129,7 @@ void TestMarkShape::sameAsThePatternBrush()
     QFETCH(qreal, ratio);
     QFETCH(QPoint, at);
     MarkHatch hatch;
-    const QSize size(61, 37);
+    const QSize size(61, 150); // several bands of rows
     const QImage mine = Render(hatch, size, bsDiagCross, 0x008000, ratio, at);
     const QImage reference = Reference(size, 0x008000, ratio, at);
     QCOMPARE(mine.size(), reference.size());
