@@ -62,6 +62,18 @@ TBigBevel *MakeFrame(QWidget *parent, const QString &name)
     return frame;
 }
 
+// A weekday header: a panel with its name. It takes the focus that paging
+// gives it, and that is all: a label given the focus would otherwise build
+// a text editor's document for itself, which loads a fallback face.
+class THeaderPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override { QFrame::focusInEvent(event); }
+    void focusOutEvent(QFocusEvent *event) override { QFrame::focusOutEvent(event); }
+};
+
 int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
 
 } // namespace
@@ -185,7 +197,7 @@ void TCalendarForm::createResourceControls()
     connect(datebtn[4], &QPushButton::clicked, this, &TCalendarForm::datebtn4Click);
 
     for (int i = 0; i < 7; ++i) {
-        auto *panel = new QLabel(QString::fromUtf8(kWeekdayNames[i]), this);
+        auto *panel = new THeaderPanel(QString::fromUtf8(kWeekdayNames[i]), this);
         panel->setObjectName(QStringLiteral("weekp%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setLineWidth(2);

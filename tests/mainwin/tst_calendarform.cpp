@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "controls/bigbevel.h"
@@ -53,6 +54,7 @@ private slots:
     void doubleClickEditsAndRedecorates();
     void doubleClickOnEmptyCellOpensNothing();
     void headerColoursStayFixed();
+    void focusedHeaderBuildsNoDocument();
     void decorationReachesTheWidgets();
 };
 
@@ -330,6 +332,21 @@ void TestCalendarForm::headerColoursStayFixed()
     QCOMPARE(TextColor(f.day(8)), platform::ToQColor(0x00FFFF));
     QCOMPARE(TextColor(f.label(QStringLiteral("datep"))), platform::ToQColor(0x00FFFF));
     QCOMPARE(TextColor(f.label(QStringLiteral("timep"))), platform::ToQColor(0x00FFFF));
+}
+
+// Paging leaves the focus on the Sunday header, which must stay a plain
+// panel: a label with the focus builds a text document (and loads a face
+// for it) that nothing draws with.
+void TestCalendarForm::focusedHeaderBuildsNoDocument()
+{
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.datebtn3Click();
+    QLabel *sunday = f.label(QStringLiteral("weekp0"));
+    QTRY_VERIFY(sunday->hasFocus());
+    QVERIFY(!sunday->findChild<QTextDocument *>());
 }
 
 // What the decoration computes must reach the labels and shapes, and an
