@@ -171,6 +171,9 @@ void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
                     const DayMessageOptions &options)
 {
     platform::FileProfileStore store(profilePath);
+    // Nothing to tell: no window is made at all.
+    if (ComposeDayMessage(clock, store).panel.empty())
+        return;
     TDayMessageForm form(clock, store, options);
     if (form.hasText())
         form.exec();
