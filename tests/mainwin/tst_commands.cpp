@@ -4,10 +4,12 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QtTest>
 
 #include "dialogs/about.h"
 #include "dialogs/fontopt.h"
+#include "dialogs/schedule.h"
 #include "formfixture.h"
 #include "mainwin/dayface.h"
 #include "mainwin/windowmenus.h"
@@ -75,6 +77,7 @@ private slots:
     void otherCommandsPassUntouched();
     void fontOptionsRefreshEvenWhenCancelled();
     void aboutOpensModally();
+    void dialogsAreMadeOnFirstUseAndKept();
     void closeStoresMinimized_data();
     void closeStoresMinimized();
     void minimizedStartLaysOutAtFirstRestoreOnly();
@@ -190,6 +193,50 @@ void TestCommands::aboutOpensModally()
     Item(form.menus()->appMenu(), CmdAbout)->trigger();
     QVERIFY(seen);
     QVERIFY(!about.isVisible());
+}
+
+// The start-up makes no dialog; each is made when first opened, and the
+// second opening finds the same one.
+void TestCommands::dialogsAreMadeOnFirstUseAndKept()
+{
+    auto dialogs = [](auto *type) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        QList<T *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<T *>(w))
+                found << d;
+        return found;
+    };
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    QVERIFY(dialogs(static_cast<TAboutForm *>(nullptr)).isEmpty());
+    QVERIFY(dialogs(static_cast<TFontOptionForm *>(nullptr)).isEmpty());
+    QVERIFY(dialogs(static_cast<Tscdlopt *>(nullptr)).isEmpty());
+
+    QList<QObject *> first;
+    for (int round = 0; round < 2; ++round) {
+        RejectModal();
+        Item(form.menus()->appMenu(), CmdAbout)->trigger();
+        RejectModal();
+        Item(form.menus()->appMenu(), CmdFontColorStyle)->trigger();
+        RejectModal();
+        f.doubleClickDay(f.cellOf(3));
+        const QList<QObject *> made = {dialogs(static_cast<TAboutForm *>(nullptr)).value(0),
+                                       dialogs(static_cast<TFontOptionForm *>(nullptr)).value(0),
+                                       dialogs(static_cast<Tscdlopt *>(nullptr)).value(0)};
+        QVERIFY(!made.contains(nullptr));
+        if (round == 0)
+            first = made;
+        else
+            QCOMPARE(made, first);
+    }
+    QCOMPARE(dialogs(static_cast<TAboutForm *>(nullptr)).size(), 1);
+    QCOMPARE(dialogs(static_cast<TFontOptionForm *>(nullptr)).size(), 1);
+    QCOMPARE(dialogs(static_cast<Tscdlopt *>(nullptr)).size(), 1);
+    // They go with the window.
+    QPointer<TAboutForm> about = dialogs(static_cast<TAboutForm *>(nullptr)).value(0);
+    f.form.reset();
+    QVERIFY(about.isNull());
 }
 
 void TestCommands::closeStoresMinimized_data()
