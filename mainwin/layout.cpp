@@ -33,16 +33,24 @@ void SetFontIfChanged(QWidget *w, const QFont &font)
         w->setFont(font);
 }
 
-// Makes room for one more font in fonts: the size farthest from the one
-// wanted goes, since a resize passes through neighbouring sizes.
-void MakeRoom(std::map<int, QFont> &fonts, int wanted)
+// The font kept in fonts for a Font.Height, made by make the first time.
+// When full, the size farthest from the one wanted goes, since a resize
+// passes through neighbouring sizes.
+template <typename Make>
+QFont FontBySize(std::map<int, QFont> &fonts, int height, Make make)
 {
-    if (fonts.size() < kKeptFontSizes)
-        return;
-    auto farthest = std::max_element(fonts.begin(), fonts.end(), [wanted](const auto &a, const auto &b) {
-        return std::abs(a.first - wanted) < std::abs(b.first - wanted);
-    });
-    fonts.erase(farthest);
+    auto found = fonts.find(height);
+    if (found != fonts.end())
+        return found->second;
+    if (fonts.size() >= kKeptFontSizes) {
+        auto farthest = std::max_element(fonts.begin(), fonts.end(), [height](const auto &a, const auto &b) {
+            return std::abs(a.first - height) < std::abs(b.first - height);
+        });
+        fonts.erase(farthest);
+    }
+    const QFont font = make();
+    fonts.emplace(height, font);
+    return font;
 }
 
 } // namespace
@@ -60,33 +68,22 @@ QFont TCalendarForm::PlainFont(int fontHeight)
     return font;
 }
 
-
-// The labels' face and style (as ApplyFonts last took them) at a Font.Height,
-// made once per height.
+// The labels' face and style (as ApplyFonts last took them) at a Font.Height.
 QFont TCalendarForm::labelFont(int fontHeight)
 {
-    auto found = m_labelFonts.find(fontHeight);
-    if (found != m_labelFonts.end())
-        return found->second;
-    MakeRoom(m_labelFonts, fontHeight);
-    QFont font = PlainFont(0);
-    font.setFamilies({platform::ResolveFamily(m_labelFace)});
-    font.setBold(m_labelBold);
-    platform::SetFontHeight(font, fontHeight);
-    m_labelFonts.emplace(fontHeight, font);
-    return font;
+    return FontBySize(m_labelFonts, fontHeight, [&] {
+        QFont font = PlainFont(0);
+        font.setFamilies({platform::ResolveFamily(m_labelFace)});
+        font.setBold(m_labelBold);
+        platform::SetFontHeight(font, fontHeight);
+        return font;
+    });
 }
 
-// The form's face for the buttons and headers, made once per height.
+// The form's face for the buttons and headers at a Font.Height.
 QFont TCalendarForm::formFont(int fontHeight)
 {
-    auto found = m_formFonts.find(fontHeight);
-    if (found != m_formFonts.end())
-        return found->second;
-    MakeRoom(m_formFonts, fontHeight);
-    const QFont font = PlainFont(fontHeight);
-    m_formFonts.emplace(fontHeight, font);
-    return font;
+    return FontBySize(m_formFonts, fontHeight, [&] { return PlainFont(fontHeight); });
 }
 
 // The width of sample in the labels' face at a trial height, measured with
