@@ -434,13 +434,13 @@ def report(results, starts, noroot, args):
     return "\n".join(lines), summary
 
 
-def pin(spec):
+def pin(cores_arg):
     """Runs everything started from here on the given cores ("all": no pinning)."""
-    if spec == "all":
+    if cores_arg == "all":
         return sorted(os.sched_getaffinity(0))
-    if spec:
+    if cores_arg:
         cores = set()
-        for part in spec.split(","):
+        for part in cores_arg.split(","):
             lo, _, hi = part.partition("-")
             cores.update(range(int(lo), int(hi or lo) + 1))
     else:
