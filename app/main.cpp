@@ -1,15 +1,13 @@
-// Program start: the day's message first, then the main window and the
-// three dialogs, then the message loop until the main window closes.
+// Program start: the day's message first, then the main window, then the
+// message loop until the main window closes. The window makes its dialogs
+// when they are first needed.
 
 #include <QApplication>
 #include <string>
 
 #include "core/clock.h"
-#include "dialogs/about.h"
 #include "dialogs/daymessage.h"
-#include "dialogs/fontopt.h"
 #include "dialogs/icons.h"
-#include "dialogs/schedule.h"
 #include "mainwin/calendarform.h"
 #include "platform/fonts.h"
 #include "platform/profilefile.h"
@@ -34,10 +32,6 @@ int main(int argc, char *argv[])
 
     ondrel::platform::FileProfileStore store(profilePath);
     ondrel::TCalendarForm calendarForm(store, clock, profilePath);
-    ondrel::TAboutForm aboutForm;
-    ondrel::TFontOptionForm fontOptionForm;
-    ondrel::Tscdlopt scdlopt;
-    calendarForm.setDialogs(&aboutForm, &fontOptionForm, &scdlopt);
     QObject::connect(&calendarForm, &ondrel::TCalendarForm::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     return app.exec();

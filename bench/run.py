@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Whole-process benchmark of Ondrel against the reference window.
 
-Under a private Xvfb with openbox, for Ondrel started beside a full-year
-ONDREL.INI, Ondrel started in an empty directory, and the reference:
+Under a private Xvfb (it picks its own display) with openbox, for Ondrel
+started beside a full-year ONDREL.INI, Ondrel started in an empty directory
+(a first start), and the reference:
   - start-up: fork/exec to the first DamageNotify of the main window,
-  - resident memory 10 s after the start (VmRSS),
+  - resident memory 10 s after the start (VmRSS, and RssAnon of it),
   - CPU time and wake-ups (context switches) over an idle minute,
-  - CPU per resize over 50 resizes (xdotool windowsize),
-run by run in turn (A B C A B C ...). Prints Ondrel's figures and their ratios
-to the reference's medians, and writes them as JSON beside the binaries.
+  - CPU per resize over 50 resizes (xdotool windowsize) around 320 x 240 and
+    again around 1920 x 1080, also against a reference whose fonts follow
+    the window's size,
+  - idle CPU and wake-ups once more with no root pixmap on the display (the
+    see-through background then has no picture to paint),
+run by run in turn (A B C A B C ...), all on the same three cores. Prints
+Ondrel's figures and their ratios to the reference's medians, and writes them
+as JSON beside the binaries.
 
     python3 bench/run.py                 # builds build/bench (RelWithDebInfo) first
     python3 bench/run.py --quick         # short idle and fewer runs, to try it out
@@ -34,11 +40,16 @@ COMMENT_BYTES = 250
 FONT_NAME = "ＭＳ Ｐゴシック"
 
 TARGETS = {  # ratio to the reference, at most
-    "first_paint_ms": 1.3,
-    "rss_kb": 1.3,
-    "idle_cpu_ms": 1.5,
-    "resize_cpu_ms": 2.0,
+    "first_paint_ms": 1.0,
+    "rss_kb": 1.15,
+    "idle_cpu_ms": 1.0,
+    "wakeups_per_s": 1.1,
+    "resize_320_ms": 1.5,
+    "resize_1920_ms": 1.5,
 }
+SCALED_TARGET = 1.0  # CPU per resize against the reference whose fonts follow the size
+RESIZE_BASES = {"resize_320_ms": (320, 240, 1), "resize_1920_ms": (1920, 1080, -1)}
+SCREEN = "2000x1200"  # room for a 1920 x 1080 window and its frame
 
 
 def log(*args):
@@ -87,9 +98,9 @@ def full_year_profile(skip_month, skip_day):
 # --- the display -----------------------------------------------------------
 
 class Display:
-    def __init__(self, number, size):
-        self.name = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.name)
+    def __init__(self, size):
+        self.name = None
+        self.env = None
         self.procs = []
         self.logs = []
         self.size = size
@@ -115,17 +126,39 @@ class Display:
                               stderr=subprocess.DEVNULL).returncode == 0
 
     def start(self):
-        if os.path.exists(f"/tmp/.X11-unix/X{self.name[1:]}"):
-            raise RuntimeError(f"display {self.name} is in use; pick another with --display")
-        self._spawn(["Xvfb", self.name, "-screen", "0", f"{self.size}x24", "-noreset",
-                     "-nolisten", "tcp"], "xvfb")
+        # Xvfb picks a free display and writes its number on the pipe.
+        read_end, write_end = os.pipe()
+        logf = tempfile.TemporaryFile(prefix="bench-xvfb-")
+        self.logs.append(logf)
+        self.procs.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.size}x24", "-noreset",
+             "-nolisten", "tcp"], stdin=subprocess.DEVNULL, stdout=logf, stderr=subprocess.STDOUT,
+            pass_fds=(write_end,)))
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
         self._wait_for("Xvfb", lambda: self._quiet(["xdpyinfo"]))
         self._spawn(["openbox", "--sm-disable"], "openbox")
         self._wait_for("openbox", lambda: b"window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
             capture_output=True).stdout)
-        # A picture on the root, as a desktop has: the see-through background paints it.
+        self.set_root_picture()
+
+    def set_root_picture(self):
+        """A picture on the root, as a desktop has: the see-through background paints it."""
         self._quiet(["hsetroot", "-add", "#1d3f6e", "-add", "#7fa7d8", "-gradient", "30"])
+
+    def remove_root_picture(self):
+        """No root pixmap at all, as under a desktop that draws its own background window."""
+        for prop in ("_XROOTPMAP_ID", "ESETROOT_PMAP_ID"):
+            self._quiet(["xprop", "-root", "-remove", prop])
 
     def stop(self):
         for p in reversed(self.procs):
@@ -160,13 +193,15 @@ def read_proc(pid):
                         switches += int(line.split()[1])
         except (FileNotFoundError, ProcessLookupError):
             pass  # a thread that ended meanwhile
-    rss = 0
+    rss = anon = 0
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmRSS:"):
                 rss = int(line.split()[1])
+            elif line.startswith("RssAnon:"):
+                anon = int(line.split()[1])
     return {"stat_ms": ticks * 1000.0 / CLK_TCK, "cpu_ms": run_ns / 1e6,
-            "switches": switches, "rss_kb": rss}
+            "switches": switches, "rss_kb": rss, "rss_anon_kb": anon}
 
 
 class Variant:
@@ -227,17 +262,25 @@ class Run:
         self.errors.close()
 
 
-def resize_cpu(run, env, count, idle_rate_ms_per_s):
-    """CPU per resize, less what the program spends idle meanwhile."""
+def windowsize(run, env, w, h):
+    subprocess.run(["xdotool", "windowsize", run.window, str(w), str(h)], env=env, check=True)
+
+
+def resize_cpu(run, env, count, idle_rate_ms_per_s, base=(320, 240, 1)):
+    """CPU per resize, less what the program spends idle meanwhile: steps of
+    16 x 12 pixels away from the base size (growing from 320 x 240, shrinking
+    from 1920 x 1080) and back, one at a time."""
+    bw, bh, sign = base
+    windowsize(run, env, bw, bh)
+    time.sleep(1.0)
     sizes = []
     for i in range(count):
         step = i % 25 + 1 if (i // 25) % 2 == 0 else 25 - i % 25
-        sizes.append((320 + 16 * step, 240 + 12 * step))
+        sizes.append((bw + sign * 16 * step, bh + sign * 12 * step))
     before = read_proc(run.pid)
     t0 = time.monotonic()
     for w, h in sizes:
-        subprocess.run(["xdotool", "windowsize", run.window, str(w), str(h)], env=env,
-                       check=True)
+        windowsize(run, env, w, h)
         time.sleep(0.1)  # one resize at a time: the layout of each is done before the next
     time.sleep(1.0)
     elapsed = time.monotonic() - t0
@@ -246,27 +289,34 @@ def resize_cpu(run, env, count, idle_rate_ms_per_s):
     return max(spent, 0.0) / count
 
 
+def idle(run, seconds):
+    """CPU (ms over the given seconds) and wake-ups a second while left alone."""
+    a = read_proc(run.pid)
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    b = read_proc(run.pid)
+    idle_s = time.monotonic() - t0
+    return {"idle_cpu_ms": (b["cpu_ms"] - a["cpu_ms"]) * seconds / idle_s,
+            "idle_stat_ms": (b["stat_ms"] - a["stat_ms"]) * seconds / idle_s,
+            "wakeups_per_s": (b["switches"] - a["switches"]) / idle_s}
+
+
 def measure(helper, variant, display, env, args):
     run = Run(helper, variant, display, env)
     try:
         run.sleep_until(10)
-        rss = read_proc(run.pid)["rss_kb"]
-        a = read_proc(run.pid)
-        t0 = time.monotonic()
-        time.sleep(args.idle)
-        b = read_proc(run.pid)
-        idle_s = time.monotonic() - t0
-        idle_cpu = (b["cpu_ms"] - a["cpu_ms"]) * args.idle / idle_s
+        mem = read_proc(run.pid)
         result = {
             "first_paint_ms": run.first_paint_ms,
             "windows_created": int(run.info["created"]),
             "windows_mapped": int(run.info["mapped"]),
-            "rss_kb": rss,
-            "idle_cpu_ms": idle_cpu,
-            "idle_stat_ms": (b["stat_ms"] - a["stat_ms"]) * args.idle / idle_s,
-            "wakeups_per_s": (b["switches"] - a["switches"]) / idle_s,
+            "rss_kb": mem["rss_kb"],
+            "rss_anon_kb": mem["rss_anon_kb"],
         }
-        result["resize_cpu_ms"] = resize_cpu(run, env, args.resizes, idle_cpu / args.idle)
+        result.update(idle(run, args.idle))
+        rate = result["idle_cpu_ms"] / args.idle
+        for key, base in RESIZE_BASES.items():
+            result[key] = resize_cpu(run, env, args.resizes, rate, base)
         return result
     finally:
         run.stop()
@@ -277,11 +327,19 @@ def measure_resize(helper, variant, display, env, args):
     run = Run(helper, variant, display, env)
     try:
         run.sleep_until(3)
-        a = read_proc(run.pid)
-        t0 = time.monotonic()
-        time.sleep(5)
-        rate = (read_proc(run.pid)["cpu_ms"] - a["cpu_ms"]) / (time.monotonic() - t0)
-        return {"resize_cpu_ms": resize_cpu(run, env, args.resizes, rate)}
+        rate = idle(run, 5)["idle_cpu_ms"] / 5
+        return {key: resize_cpu(run, env, args.resizes, rate, base)
+                for key, base in RESIZE_BASES.items()}
+    finally:
+        run.stop()
+
+
+def measure_idle(helper, variant, display, env, args):
+    """Idle alone (for the display without a root pixmap)."""
+    run = Run(helper, variant, display, env)
+    try:
+        run.sleep_until(10)
+        return idle(run, args.idle)
     finally:
         run.stop()
 
@@ -319,15 +377,23 @@ def med(values):
     return statistics.median(values) if values else float("nan")
 
 
-def report(results, starts, args):
+def ratio_line(label, unit, mine, theirs, target=None):
+    ratio = mine / theirs if theirs else float("inf")
+    verdict = "" if target is None else ("  ok" if ratio <= target else f"  OVER {target}x")
+    return f"  {label:34} {mine:9.1f} {unit:3} reference {theirs:9.1f}  ratio {ratio:5.2f}{verdict}", ratio
+
+
+def report(results, starts, noroot, args):
     lines = []
     ref = results["reference"]
-    ref_start = [s[0] for s in starts["reference"]]
+    scaled_runs = results.get("reference-scaled", [])
     keys = [("first_paint_ms", "start-up to first paint", "ms"),
             ("rss_kb", "resident memory at 10 s", "kB"),
+            ("rss_anon_kb", "  of it anonymous (RssAnon)", "kB"),
             ("idle_cpu_ms", f"CPU over {args.idle:g} s idle", "ms"),
             ("wakeups_per_s", "wake-ups while idle", "/s"),
-            ("resize_cpu_ms", "CPU per resize", "ms")]
+            ("resize_320_ms", "CPU per resize around 320x240", "ms"),
+            ("resize_1920_ms", "CPU per resize around 1920x1080", "ms")]
     summary = {}
     for name in ("ondrel-full", "ondrel-empty"):
         runs = results[name]
@@ -336,54 +402,81 @@ def report(results, starts, args):
         for key, label, unit in keys:
             if key == "first_paint_ms":
                 mine = med([s[0] for s in starts[name]])
-                theirs = med(ref_start)
+                theirs = med([s[0] for s in starts["reference"]])
             else:
                 mine = med([r[key] for r in runs])
                 theirs = med([r[key] for r in ref])
-            ratio = mine / theirs if theirs else float("inf")
-            target = TARGETS.get(key)
-            verdict = "" if target is None else ("  ok" if ratio <= target else f"  OVER {target}x")
-            lines.append(f"  {label:28} {mine:9.1f} {unit:3} reference {theirs:9.1f}  "
-                         f"ratio {ratio:5.2f}{verdict}")
+            line, ratio = ratio_line(label, unit, mine, theirs, TARGETS.get(key))
+            lines.append(line)
             summary[name][key] = {"ondrel": mine, "reference": theirs, "ratio": ratio}
-        scaled = med([r["resize_cpu_ms"] for r in results.get("reference-scaled", [])])
-        if scaled == scaled:  # not NaN
-            mine = summary[name]["resize_cpu_ms"]["ondrel"]
-            lines.append(f"  {'  against fonts that scale':28} {mine:9.1f} ms  reference {scaled:9.1f}  "
-                         f"ratio {mine / scaled:5.2f}")
-            summary[name]["resize_cpu_ms"]["reference_scaled"] = scaled
+            if key.startswith("resize_") and scaled_runs:
+                scaled = med([r[key] for r in scaled_runs])
+                line, ratio = ratio_line("  against fonts that follow the size", "ms", mine, scaled,
+                                         SCALED_TARGET)
+                lines.append(line)
+                summary[name][key]["reference_scaled"] = scaled
+                summary[name][key]["ratio_scaled"] = ratio
         created = max(s[1] for s in starts[name])
         mapped = max(s[2] for s in starts[name])
         ref_created = max(s[1] for s in starts["reference"])
         ref_mapped = max(s[2] for s in starts["reference"])
         lines.append(f"  top-level windows created/mapped before the first paint: {created}/{mapped} "
                      f"(reference {ref_created}/{ref_mapped})")
+    if noroot:
+        lines.append("no root pixmap (ondrel-full):")
+        summary["no-root-pixmap"] = {}
+        for key, label, unit in keys[3:5]:
+            mine = med([r[key] for r in noroot["ondrel-full"]])
+            theirs = med([r[key] for r in noroot["reference"]])
+            line, ratio = ratio_line(label, unit, mine, theirs, TARGETS.get(key))
+            lines.append(line)
+            summary["no-root-pixmap"][key] = {"ondrel": mine, "reference": theirs, "ratio": ratio}
     return "\n".join(lines), summary
+
+
+def pin(cores_arg):
+    """Runs everything started from here on the given cores ("all": no pinning)."""
+    if cores_arg == "all":
+        return sorted(os.sched_getaffinity(0))
+    if cores_arg:
+        cores = set()
+        for part in cores_arg.split(","):
+            lo, _, hi = part.partition("-")
+            cores.update(range(int(lo), int(hi or lo) + 1))
+    else:
+        cores = set(sorted(os.sched_getaffinity(0))[-3:])
+    os.sched_setaffinity(0, cores)
+    return sorted(cores)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build", "bench"))
     ap.add_argument("--no-build", action="store_true", help="use the binaries as they are")
-    ap.add_argument("--display", type=int, default=40)
+    ap.add_argument("--cpus", default="", help="cores to run on, e.g. 4-6 (default: the last three; all: any)")
     ap.add_argument("--rounds", type=int, default=3, help="runs of each program for memory, idle and resize")
     ap.add_argument("--startups", type=int, default=30, help="start-ups of each program")
     ap.add_argument("--idle", type=float, default=60.0, help="seconds of idle measured")
     ap.add_argument("--resizes", type=int, default=50)
+    ap.add_argument("--noroot-rounds", type=int, default=1,
+                    help="idle runs of each without a root pixmap (0: leave out)")
     ap.add_argument("--quick", action="store_true", help="1 round, 5 start-ups, 10 s idle")
     args = ap.parse_args()
     if args.quick:
         args.rounds, args.startups, args.idle = 1, 5, 10.0
+    args.build_dir = os.path.abspath(args.build_dir)
 
     if not args.no_build:
         log("building in", args.build_dir)
         build(args.build_dir)
+    cores = pin(args.cpus)
+    log("running on cores", ",".join(map(str, cores)))
     ondrel = os.path.join(args.build_dir, "app", "ondrel")
     reference = os.path.join(args.build_dir, "bench", "ondrel_reference")
     helper = os.path.join(args.build_dir, "bench", "firstpaint")
 
     work = tempfile.mkdtemp(prefix="ondrel-bench-")
-    display = Display(args.display, "1280x800")
+    display = Display(SCREEN)
     try:
         # The profile lives beside the executable: each Ondrel gets a copy of its own.
         full_dir = os.path.join(work, "full")
@@ -427,14 +520,23 @@ def main():
             log(f"round {r + 1}/{args.rounds}: {scaled.name} ({args.resizes} resizes)")
             results.setdefault(scaled.name, []).append(measure_resize(helper, scaled, display, env, args))
 
-        text, summary = report(results, starts, args)
+        noroot = {}
+        if args.noroot_rounds > 0:
+            display.remove_root_picture()
+            for r in range(args.noroot_rounds):
+                for v in variants[:2]:
+                    log(f"no root pixmap {r + 1}/{args.noroot_rounds}: {v.name} ({args.idle:g} s idle)")
+                    noroot.setdefault(v.name, []).append(measure_idle(helper, v, display, env, args))
+            display.set_root_picture()
+
+        text, summary = report(results, starts, noroot, args)
         print(text)
         out = os.path.join(args.build_dir, "bench-results.json")
         with open(out, "w") as f:
-            json.dump({"machine": machine(), "args": vars(args), "summary": summary,
-                       "runs": results, "startups": starts}, f, indent=1)
+            json.dump({"machine": machine(), "cores": cores, "args": vars(args), "summary": summary,
+                       "runs": results, "noroot": noroot, "startups": starts}, f, indent=1)
         m = machine()
-        print(f"machine: {m['nproc']} cores, {m['cpu']}, {m['ram_gib']} GiB RAM; "
+        print(f"machine: {m['nproc']} cores ({len(cores)} used), {m['cpu']}, {m['ram_gib']} GiB RAM; "
               f"every figure a median; raw runs in {out}")
     finally:
         display.stop()

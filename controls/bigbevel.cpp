@@ -56,30 +56,37 @@ void TBigBevel::setBevelWidth(int16_t width)
     repaint();
 }
 
-void TBigBevel::paintEvent(QPaintEvent *)
+void DrawBevel(QPainter &p, const QRect &rect, TStyle style, int bevelWidth, const QColor &light,
+               const QColor &dark)
 {
-    if (m_bevelWidth <= 0)
+    if (bevelWidth <= 0)
         return;
-    const QColor light = platform::ToQColor(platform::kBtnHighlight, palette());
-    const QColor dark = platform::ToQColor(platform::kBtnShadow, palette());
-    const QColor &topLeft = m_style == bsRaised ? light : dark;
-    const QColor &bottomRight = m_style == bsRaised ? dark : light;
-    const int w = width();
-    const int h = height();
+    const QColor &topLeft = style == bsRaised ? light : dark;
+    const QColor &bottomRight = style == bsRaised ? dark : light;
+    const int w = rect.width();
+    const int h = rect.height();
     // Rings from max(w, h) on lie wholly outside the control.
-    const int rings = std::min<int>(m_bevelWidth, std::max(w, h));
-
-    QPainter p(this);
+    const int rings = std::min(bevelWidth, std::max(w, h));
+    const QPoint at = rect.topLeft();
     for (int i = 0; i < rings; ++i) {
-        const QPoint topRight(w - i - 1, i);
-        const QPoint topLeftCorner(i, i);
-        const QPoint bottomLeft(i, h - i - 1);
-        const QPoint bottomRightCorner(w - i - 1, h - i - 1);
+        const QPoint topRight = at + QPoint(w - i - 1, i);
+        const QPoint topLeftCorner = at + QPoint(i, i);
+        const QPoint bottomLeft = at + QPoint(i, h - i - 1);
+        const QPoint bottomRightCorner = at + QPoint(w - i - 1, h - i - 1);
         lineTo(p, topRight, topLeftCorner, topLeft);
         lineTo(p, topLeftCorner, bottomLeft, topLeft);
         lineTo(p, bottomLeft, bottomRightCorner, bottomRight);
         lineTo(p, bottomRightCorner, topRight, bottomRight);
     }
+}
+
+void TBigBevel::paintEvent(QPaintEvent *)
+{
+    if (m_bevelWidth <= 0)
+        return;
+    QPainter p(this);
+    DrawBevel(p, rect(), m_style, m_bevelWidth, platform::ToQColor(platform::kBtnHighlight, palette()),
+              platform::ToQColor(platform::kBtnShadow, palette()));
 }
 
 } // namespace ondrel

@@ -7,11 +7,21 @@
 #include <QWidget>
 #include <cstdint>
 
+class QColor;
+class QPainter;
+
 namespace ondrel {
 
 // Which edges are light: bsRaised lights the top and left edges, bsLowered
 // the bottom and right ones.
 enum TStyle : uint8_t { bsLowered = 0, bsRaised = 1 };
+
+// Draws the frame of a TBigBevel of bounds rect: bevelWidth one-pixel rings,
+// outermost first, each edge by the LineTo rule (top and left in the light
+// colour for bsRaised). Nothing inside or outside the rings is touched; a
+// width of 0 or less draws nothing.
+void DrawBevel(QPainter &painter, const QRect &rect, TStyle style, int bevelWidth,
+               const QColor &light, const QColor &dark);
 
 class TBigBevel : public QWidget {
     Q_OBJECT

@@ -122,7 +122,7 @@ QString FormFace()
 
 QFont FormFont(int height)
 {
-    return platform::MakeFont(FormFace(), height);
+    return platform::MakeFont(platform::ResolveFamily(FormFace()), height);
 }
 
 void SetUpDialog(QDialog *dialog, const QString &title, const QSize &client)

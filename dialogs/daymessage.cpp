@@ -102,7 +102,8 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
     p.setColor(QPalette::Window, platform::ToQColor(kPanelColor));
     p.setColor(QPalette::WindowText, Qt::red);
     Panel2->setPalette(p);
-    Panel2->setFont(platform::MakeFont(QString::fromUtf8(kPanelFace), kPanelFontHeight, true));
+    Panel2->setFont(platform::MakeFont(platform::ResolveFamily(QString::fromUtf8(kPanelFace)),
+                                       kPanelFontHeight, true));
     Panel2->setAlignment(Qt::AlignCenter);
     Panel2->setWordWrap(false);
     Panel2->setTextFormat(Qt::PlainText); // a comment is shown as stored
@@ -170,9 +171,47 @@ void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
                     const DayMessageOptions &options)
 {
     platform::FileProfileStore store(profilePath);
+    // Nothing to tell: no window is made at all.
+    if (ComposeDayMessage(clock, store).panel.empty())
+        return;
     TDayMessageForm form(clock, store, options);
     if (form.hasText())
         form.exec();
+}
+
+namespace {
+
+// The profile file a window opened by OpenDayMessage reads, owned by that
+// window (as its child, it goes after the window's own members).
+class StoreHolder : public QObject {
+public:
+    explicit StoreHolder(const std::string &path) : store(path) {}
+    platform::FileProfileStore store;
+};
+
+} // namespace
+
+void OpenDayMessage(const core::Clock &clock, const std::string &profilePath,
+                    const DayMessageOptions &options, std::function<void()> closed)
+{
+    auto *holder = new StoreHolder(profilePath);
+    auto *form = new TDayMessageForm(clock, holder->store, options);
+    holder->setParent(form);
+    if (!form->hasText()) {
+        delete form;
+        if (closed)
+            closed();
+        return;
+    }
+    // As modal as a showing by exec(), without its loop: the caller returns
+    // to the event loop it runs in.
+    form->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(form, &QDialog::finished, form, [form, closed = std::move(closed)] {
+        form->deleteLater(); // once its own event handling is over
+        if (closed)
+            closed();
+    });
+    form->show();
 }
 
 } // namespace ondrel

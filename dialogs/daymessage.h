@@ -74,8 +74,16 @@ private:
 
 // Shows today's message modally if there is one and returns when it closed.
 // Reads the profile at profilePath itself (the main window may not exist).
+// For the start-up, before the event loop runs.
 void ShowDayMessage(const core::Clock &clock, const std::string &profilePath);
 void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
                     const DayMessageOptions &options);
+
+// Opens today's message, modal for the application, if there is one, and
+// returns at once; closed runs when the window has closed (and has gone), or
+// before this returns when there was nothing to tell. No event loop of its
+// own: for a caller inside the event loop, such as the clock tick.
+void OpenDayMessage(const core::Clock &clock, const std::string &profilePath,
+                    const DayMessageOptions &options, std::function<void()> closed);
 
 } // namespace ondrel

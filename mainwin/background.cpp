@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ondrel {
@@ -45,6 +46,8 @@ struct SeeThroughBackground::Impl {
 };
 
 namespace {
+
+constexpr int kBandRows = 64; // device rows Qt copies on the calling thread
 
 // The ratio of the device actually painted on: the backing store on screen,
 // the target image when a widget is rendered into one.
@@ -177,9 +180,15 @@ void SeeThroughBackground::paint(QPainter &painter, const QRegion &region)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     switch (backdrop.kind) {
     case Backdrop::Kind::Picture:
-        // One picture pixel to one device pixel, placed at a whole device pixel.
+        // One picture pixel to one device pixel, placed at a whole device
+        // pixel; in bands that Qt copies on this thread, since handing a tall
+        // copy to its worker threads costs more CPU than the copy.
         backdrop.picture.setDevicePixelRatio(dpr);
-        painter.drawImage(QPointF(device.topLeft()) / dpr, backdrop.picture);
+        for (int y = 0; y < backdrop.picture.height(); y += kBandRows) {
+            const int rows = std::min(kBandRows, backdrop.picture.height() - y);
+            painter.drawImage(QPointF(device.left(), device.top() + y) / dpr, backdrop.picture,
+                              QRectF(0, y, backdrop.picture.width(), rows));
+        }
         break;
     case Backdrop::Kind::Translucent:
         painter.fillRect(logical, d->translucent ? QColor(Qt::transparent) : backdrop.colour);

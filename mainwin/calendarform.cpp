@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -12,11 +11,13 @@
 #include <algorithm>
 
 #include "controls/bigbevel.h"
+#include "dialogs/about.h"
 #include "dialogs/daymessage.h"
+#include "dialogs/fontopt.h"
 #include "dialogs/icons.h"
 #include "dialogs/schedule.h"
 #include "mainwin/background.h"
-#include "mainwin/markshape.h"
+#include "mainwin/dayface.h"
 #include "mainwin/windowmenus.h"
 #include "platform/color.h"
 #include "platform/fonts.h"
@@ -61,13 +62,17 @@ TBigBevel *MakeFrame(QWidget *parent, const QString &name)
     return frame;
 }
 
-TShape *MakeMark(QWidget *parent, const QString &name)
-{
-    auto *mark = new TShape(parent);
-    mark->setObjectName(name);
-    mark->setBrush(bsClear, platform::kNoColor);
-    return mark;
-}
+// A weekday header: a panel with its name. It takes the focus that paging
+// gives it, and that is all: a label given the focus would otherwise build
+// a text editor's document for itself, which loads a fallback face.
+class THeaderPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override { QFrame::focusInEvent(event); }
+    void focusOutEvent(QFocusEvent *event) override { QFrame::focusOutEvent(event); }
+};
 
 int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
 
@@ -107,7 +112,9 @@ TCalendarForm::TCalendarForm(core::ProfileStore &store, const core::Clock &clock
                              std::string profilePath, QWidget *parent)
     : QWidget(parent), m_store(store), m_clock(clock), m_profilePath(std::move(profilePath))
 {
-    ShowDayMessageFn = [this] { ShowDayMessage(m_clock, m_profilePath); };
+    ShowDayMessageFn = [this](std::function<void()> closed) {
+        OpenDayMessage(m_clock, m_profilePath, DayMessageOptions{}, std::move(closed));
+    };
     createResourceControls();
     FormCreate();
 }
@@ -116,9 +123,39 @@ TCalendarForm::~TCalendarForm() = default;
 
 void TCalendarForm::setDialogs(TAboutForm *about, TFontOptionForm *fontOptions, Tscdlopt *scdlopt)
 {
+    m_dialogsGiven = true;
     m_about = about;
     m_fontOptions = fontOptions;
     m_scdlopt = scdlopt;
+}
+
+// The dialogs cost nothing until they are first opened; then they are kept,
+// so a second opening finds them as the first left them.
+TAboutForm *TCalendarForm::aboutForm()
+{
+    if (!m_about && !m_dialogsGiven) {
+        m_ownAbout = std::make_unique<TAboutForm>();
+        m_about = m_ownAbout.get();
+    }
+    return m_about;
+}
+
+TFontOptionForm *TCalendarForm::fontOptionForm()
+{
+    if (!m_fontOptions && !m_dialogsGiven) {
+        m_ownFontOptions = std::make_unique<TFontOptionForm>();
+        m_fontOptions = m_ownFontOptions.get();
+    }
+    return m_fontOptions;
+}
+
+Tscdlopt *TCalendarForm::scheduleEditor()
+{
+    if (!m_scdlopt && !m_dialogsGiven) {
+        m_ownScdlopt = std::make_unique<Tscdlopt>();
+        m_scdlopt = m_ownScdlopt.get();
+    }
+    return m_scdlopt;
 }
 
 // The controls as the form describes them, in its order: that is also their
@@ -138,13 +175,8 @@ void TCalendarForm::createResourceControls()
     formFont.setUnderline(true);
     setFont(formFont);
 
-    dmark[0] = MakeMark(this, QStringLiteral("dmark0"));
-    daywaku[0] = MakeFrame(this, QStringLiteral("daywaku0"));
     datewaku = MakeFrame(this, QStringLiteral("datewaku"));
     timewaku = MakeFrame(this, QStringLiteral("timewaku"));
-    dayp[0] = MakeLabel(this, QStringLiteral("dayp0"), QStringLiteral("31"), PlainFont(-37));
-    dayp[0]->setProperty("Tag", 0);
-    dayp[0]->installEventFilter(this);
     datep = MakeLabel(this, QStringLiteral("datep"), QString::fromUtf8("1997年05月01日"), PlainFont(-27));
     timep = MakeLabel(this, QStringLiteral("timep"), QString::fromUtf8("22時59分59秒"), PlainFont(-27));
     m_dayColor.fill(kClBlack);
@@ -165,7 +197,7 @@ void TCalendarForm::createResourceControls()
     connect(datebtn[4], &QPushButton::clicked, this, &TCalendarForm::datebtn4Click);
 
     for (int i = 0; i < 7; ++i) {
-        auto *panel = new QLabel(QString::fromUtf8(kWeekdayNames[i]), this);
+        auto *panel = new THeaderPanel(QString::fromUtf8(kWeekdayNames[i]), this);
         panel->setObjectName(QStringLiteral("weekp%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setLineWidth(2);
@@ -182,6 +214,13 @@ void TCalendarForm::createResourceControls()
         weekp[i] = panel;
     }
 
+    // The 42 cells lie over the form's other controls, as the cells created
+    // at run time did.
+    m_face = new TDayFace(this);
+    m_face->setDayFont(formFont);
+    connect(m_face, &TDayFace::clicked, this, &TCalendarForm::dayp0Click);
+    connect(m_face, &TDayFace::doubleClicked, this, &TCalendarForm::dayp0DblClick);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimerIntervalMs);
@@ -189,20 +228,6 @@ void TCalendarForm::createResourceControls()
     Timer1->start();
 
     m_background = new SeeThroughBackground(this);
-}
-
-// One run-time cell, created shape, frame, label, so that each lies over the one before.
-void TCalendarForm::createCell(int n)
-{
-    dmark[n] = MakeMark(this, QStringLiteral("dmark%1").arg(n));
-    daywaku[n] = MakeFrame(this, QStringLiteral("daywaku%1").arg(n));
-    auto *label = new QLabel(this);
-    label->setObjectName(QStringLiteral("dayp%1").arg(n));
-    label->setProperty("Tag", n);
-    label->setAlignment(Qt::AlignCenter);
-    label->setAutoFillBackground(false);
-    label->installEventFilter(this);
-    dayp[n] = label;
 }
 
 void TCalendarForm::FormCreate()
@@ -219,10 +244,10 @@ void TCalendarForm::FormCreate()
     LayoutBusy = 0;
     TickBusy = 0;
 
-    for (int n = 1; n < core::kCellCount; ++n)
-        createCell(n);
-    dayp[0]->setToolTip(QString());
-    dmark[0]->setBrush(bsClear, platform::kNoColor);
+    for (int n = 0; n < core::kCellCount; ++n) {
+        m_face->setHint(n, QString());
+        m_face->setMark(n, bsClear, platform::kNoColor);
+    }
 
     core::ReadClock(Date, m_clock);
     FillMonthPage(core::kNoDay);
@@ -269,7 +294,7 @@ int TCalendarForm::FillMonthPage(uint16_t day)
     datep->setText(Utf8(m_page.dateCaption));
     timep->setText(Utf8(m_page.timeCaption));
     for (int n = 0; n < core::kCellCount; ++n)
-        dayp[n]->setText(Utf8(m_page.dayCaptions[n]));
+        m_face->setCaption(n, Utf8(m_page.dayCaptions[n]));
     return cell;
 }
 
@@ -304,24 +329,24 @@ void TCalendarForm::datebtn2Click() { GoToNow(); }
 void TCalendarForm::datebtn3Click() { pageBy(3); }
 void TCalendarForm::datebtn4Click() { pageBy(4); }
 
-void TCalendarForm::dayp0Click(QLabel *sender)
+void TCalendarForm::dayp0Click(int cell)
 {
-    const int n = sender->property("Tag").toInt();
-    if (n < 0 || n >= core::kCellCount || dayp[n]->text().isEmpty())
+    const int day = m_face->dayOf(cell);
+    if (day == 0)
         return;
-    Date.ViewDay = static_cast<uint16_t>(dayp[n]->text().toUInt());
+    Date.ViewDay = static_cast<uint16_t>(day);
     FillMonthPage(core::kNoDay);
 }
 
-void TCalendarForm::dayp0DblClick(QLabel *sender)
+void TCalendarForm::dayp0DblClick(int cell)
 {
-    const int n = sender->property("Tag").toInt();
-    if (n < 0 || n >= core::kCellCount || dayp[n]->text().isEmpty())
+    const int day = m_face->dayOf(cell);
+    if (day == 0)
         return;
-    Date.ViewDay = static_cast<uint16_t>(dayp[n]->text().toUInt());
+    Date.ViewDay = static_cast<uint16_t>(day);
     FillMonthPage(core::kNoDay);
-    if (m_scdlopt)
-        m_scdlopt->edit(m_store, Date.ViewMonth, Date.ViewDay, m_schedule);
+    if (Tscdlopt *editor = scheduleEditor())
+        editor->edit(m_store, Date.ViewMonth, Date.ViewDay, m_schedule);
     // Whatever the editor did, cancelled included.
     ApplyColumnColors();
     LoadMonthSchedule();
@@ -338,11 +363,17 @@ void TCalendarForm::setLabelColor(QLabel *label, core::Color &held, core::Color 
     label->setPalette(p);
 }
 
+void TCalendarForm::setDayColor(int cell, core::Color color)
+{
+    m_dayColor[cell] = color;
+    m_face->setColor(cell, color);
+}
+
 void TCalendarForm::ApplyColumnColors()
 {
     core::ApplyColumnColors(m_settings.font, m_decor);
     for (int n = 0; n < core::kCellCount; ++n)
-        setLabelColor(dayp[n], m_dayColor[n], m_decor.cells[n].color);
+        setDayColor(n, m_decor.cells[n].color);
     setLabelColor(datep, m_datepColor, m_decor.dateColor);
     setLabelColor(timep, m_timepColor, m_decor.dateColor);
 }
@@ -376,46 +407,10 @@ void TCalendarForm::applyDecoration()
 {
     for (int n = 0; n < core::kCellCount; ++n) {
         const core::CellDecoration &cell = m_decor.cells[n];
-        setLabelColor(dayp[n], m_dayColor[n], cell.color);
-        const QString hint = Utf8(cell.hint);
-        if (dayp[n]->toolTip() != hint)
-            dayp[n]->setToolTip(hint);
-        dmark[n]->setBrush(cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
+        setDayColor(n, cell.color);
+        m_face->setHint(n, Utf8(cell.hint));
+        m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
     }
-}
-
-bool TCalendarForm::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *label = qobject_cast<QLabel *>(watched);
-    if (!label || label->parent() != this || !label->objectName().startsWith(QLatin1String("dayp")))
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            m_pressedDay = label;
-        break;
-    case QEvent::MouseButtonRelease: {
-        // A click is a press and a release on the same label; the release of
-        // a double-click's second press is none.
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        const bool click = mouse->button() == Qt::LeftButton && m_pressedDay == label
-                           && label->rect().contains(mouse->position().toPoint());
-        m_pressedDay = nullptr;
-        if (click)
-            dayp0Click(label);
-        break;
-    }
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            m_pressedDay = nullptr;
-            dayp0DblClick(label);
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TCalendarForm::paintEvent(QPaintEvent *event)

@@ -10,7 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/calendar.h"
@@ -30,8 +33,8 @@ namespace ondrel {
 class SeeThroughBackground;
 class TAboutForm;
 class TBigBevel;
+class TDayFace;
 class TFontOptionForm;
-class TShape;
 class Tscdlopt;
 class WindowMenus;
 
@@ -49,19 +52,21 @@ class TCalendarForm : public QWidget {
     Q_OBJECT
 public:
     // Builds the controls and runs the start-up sequence (FormCreate), which
-    // ends with the window shown, or minimized when it was closed minimized.
-    // store and clock must outlive the form; profilePath is the file the day
-    // message reads for itself.
+    // ends with the window shown, or minimized when it was closed minimized;
+    // it waits for nothing. store and clock must outlive the form;
+    // profilePath is the file the day message reads for itself.
     TCalendarForm(core::ProfileStore &store, const core::Clock &clock, std::string profilePath,
                   QWidget *parent = nullptr);
     ~TCalendarForm() override;
 
-    // The dialogs, created after the form. A null one is skipped.
+    // Dialogs to use instead of the window's own, which it makes the first
+    // time each is needed and keeps. A null one leaves that dialog out.
     void setDialogs(TAboutForm *about, TFontOptionForm *fontOptions, Tscdlopt *scdlopt);
 
-    // Shows today's message at a change of date and returns when it closed:
-    // the day message window unless replaced.
-    std::function<void()> ShowDayMessageFn;
+    // Shows today's message at a change of date: opens the day message
+    // window (if there is anything to tell) and calls closed once it has
+    // closed, or at once when none opened. Never waits; replaceable.
+    std::function<void(std::function<void()> closed)> ShowDayMessageFn;
 
     // Month page.
     int FillMonthPage(uint16_t day); // cell of day, or -1
@@ -71,8 +76,9 @@ public:
     void datebtn2Click();
     void datebtn3Click();
     void datebtn4Click();
-    void dayp0Click(QLabel *sender);
-    void dayp0DblClick(QLabel *sender);
+    // The day handlers of every cell; cell is the index a label's Tag held.
+    void dayp0Click(int cell);
+    void dayp0DblClick(int cell);
     void ApplyColumnColors();
     void LoadMonthSchedule();
     void DecorateDays();
@@ -103,6 +109,8 @@ public:
     const core::MonthSchedule &schedule() const { return m_schedule; }
     const core::PageLayout &pageLayout() const { return m_layout; }
     core::Color labelColor(int cell) const { return m_dayColor.at(cell); }
+    // The 42 day cells.
+    TDayFace *dayFace() const { return m_face; }
 
     // The window's state, under the names the rest of the program knows.
     core::DisplayedDate Date;
@@ -124,11 +132,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createResourceControls();
-    void createCell(int n);
     void FormCreate();
     void LoadSettings();
     void FormResize();
@@ -138,11 +144,18 @@ private:
     void applyDecoration();
     void setApplicationTitle(const QString &title);
     void setLabelColor(QLabel *label, core::Color &held, core::Color color);
-    int textWidth(int fontHeight, std::string_view sample) const;
+    void setDayColor(int cell, core::Color color);
+    void dayMessageClosed();
+    void blink(int year, int month);
+    int textWidth(int fontHeight, std::string_view sample);
+    QFont labelFont(int fontHeight);
+    QFont formFont(int fontHeight);
     static QFont PlainFont(int fontHeight);
     void startMinimizedFirstHalf();
     void showAtStart();
-    void paintAtOnce();
+    TAboutForm *aboutForm();
+    TFontOptionForm *fontOptionForm();
+    Tscdlopt *scheduleEditor();
 
     core::ProfileStore &m_store;
     const core::Clock &m_clock;
@@ -154,6 +167,7 @@ private:
     core::PageDecoration m_decor;
     core::PageLayout m_layout;
     QString m_title = QString::fromLatin1(kAppTitle);
+    int m_blinkYear = 0, m_blinkMonth = 0; // the clock reading of a tick whose message is up
     std::vector<core::BadScheduleValue> m_reportedBad;
 
     // Colours held by the labels, so that a write of the same colour costs nothing.
@@ -167,14 +181,25 @@ private:
     TBigBevel *timewaku = nullptr;
     std::array<QPushButton *, 5> datebtn{};
     std::array<QLabel *, 7> weekp{};
-    std::array<TShape *, core::kCellCount> dmark{};
-    std::array<TBigBevel *, core::kCellCount> daywaku{};
-    std::array<QLabel *, core::kCellCount> dayp{};
+    TDayFace *m_face = nullptr; // dmark<N>, daywaku<N> and dayp<N>
     QTimer *Timer1 = nullptr;
-    QLabel *m_pressedDay = nullptr; // a day label pressed and not yet released
+
+    // Fonts by Font.Height, so that a size seen before costs no font lookup,
+    // and the fitted widths of the two samples; emptied when the face or the
+    // boldness changes.
+    QString m_labelFace;
+    bool m_labelBold = false;
+    std::map<int, QFont> m_labelFonts;
+    std::map<int, QFont> m_formFonts;
+    std::map<std::pair<int, bool>, int> m_sampleWidths; // (height, date sample?) -> pixels
 
     WindowMenus *m_menus = nullptr;
     SeeThroughBackground *m_background = nullptr;
+    // Made the first time they are needed, unless given; owned here then.
+    std::unique_ptr<TAboutForm> m_ownAbout;
+    std::unique_ptr<TFontOptionForm> m_ownFontOptions;
+    std::unique_ptr<Tscdlopt> m_ownScdlopt;
+    bool m_dialogsGiven = false;
     TAboutForm *m_about = nullptr;
     TFontOptionForm *m_fontOptions = nullptr;
     Tscdlopt *m_scdlopt = nullptr;

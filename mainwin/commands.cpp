@@ -1,9 +1,6 @@
 // The window menu's commands, minimize tracking and the minimized start.
 
 #include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
-#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "dialogs/about.h"
@@ -13,31 +10,6 @@
 
 namespace ondrel {
 
-namespace {
-
-constexpr int kFirstPaintWaitMs = 500; // a window manager that never maps the window doesn't hold the start-up
-
-// Ends loop when window is exposed (after Qt has painted it).
-class ExposeWatcher : public QObject {
-public:
-    ExposeWatcher(QWindow *window, QEventLoop *loop) : m_window(window), m_loop(loop)
-    {
-        window->installEventFilter(this);
-    }
-    ~ExposeWatcher() override { m_window->removeEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose)
-            m_loop->quit(); // the loop returns once this event, and its painting, is done
-        return false;
-    }
-
-private:
-    QWindow *m_window;
-    QEventLoop *m_loop;
-};
-
-} // namespace
 
 // Every appended command of either menu comes here; anything else passes.
 void TCalendarForm::AppMessageHook(unsigned command)
@@ -80,15 +52,15 @@ void TCalendarForm::ToggleShowToday(int noSave)
 // OK or Cancel, the page is refreshed; the choices reach the file at close.
 void TCalendarForm::OpenFontOptions()
 {
-    if (m_fontOptions)
-        m_fontOptions->edit(m_settings.font);
+    if (TFontOptionForm *options = fontOptionForm())
+        options->edit(m_settings.font);
     RefreshAll(0);
 }
 
 void TCalendarForm::OpenAbout()
 {
-    if (m_about)
-        m_about->exec();
+    if (TAboutForm *about = aboutForm())
+        about->exec();
 }
 
 void TCalendarForm::AppMinimized() { IsMinimized = 1; }
@@ -124,7 +96,8 @@ void TCalendarForm::startMinimizedFirstHalf()
 
 // A window closed minimized is shown minimized from the start (mapped
 // iconic), so it never appears on the screen before its first restore, which
-// finds it at its stored place.
+// finds it at its stored place. A shown window is painted when the window
+// manager maps it, by the event loop the start-up returns to.
 void TCalendarForm::showAtStart()
 {
     if (RelayoutOnRestore != 0) {
@@ -132,22 +105,6 @@ void TCalendarForm::showAtStart()
         return;
     }
     show();
-    paintAtOnce();
-}
-
-// Shown and painted at once, before the start-up goes on to make the dialogs:
-// the calendar is on the screen as soon as the window manager maps it. Qt
-// paints a window when it is exposed, so this waits for that, briefly, with
-// user input held back until the start-up is done.
-void TCalendarForm::paintAtOnce()
-{
-    QWindow *handle = windowHandle();
-    if (!handle || handle->isExposed())
-        return;
-    QEventLoop loop;
-    ExposeWatcher watcher(handle, &loop);
-    QTimer::singleShot(kFirstPaintWaitMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace ondrel

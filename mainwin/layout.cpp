@@ -3,11 +3,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 
 #include "controls/bigbevel.h"
 #include "mainwin/calendarform.h"
-#include "mainwin/markshape.h"
+#include "mainwin/dayface.h"
 #include "platform/fonts.h"
 
 namespace ondrel {
@@ -15,6 +16,7 @@ namespace ondrel {
 namespace {
 
 constexpr char kFormFace[] = "ＭＳ Ｐゴシック"; // buttons and headers keep the form's face
+constexpr std::size_t kKeptFontSizes = 32; // per kind; older sizes are made again when seen
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 
@@ -31,28 +33,73 @@ void SetFontIfChanged(QWidget *w, const QFont &font)
         w->setFont(font);
 }
 
+// The font kept in fonts for a Font.Height, made by make the first time.
+// When full, the size farthest from the one wanted goes, since a resize
+// passes through neighbouring sizes.
+template <typename Make>
+QFont FontBySize(std::map<int, QFont> &fonts, int height, Make make)
+{
+    auto found = fonts.find(height);
+    if (found != fonts.end())
+        return found->second;
+    if (fonts.size() >= kKeptFontSizes) {
+        auto farthest = std::max_element(fonts.begin(), fonts.end(), [height](const auto &a, const auto &b) {
+            return std::abs(a.first - height) < std::abs(b.first - height);
+        });
+        fonts.erase(farthest);
+    }
+    const QFont font = make();
+    fonts.emplace(height, font);
+    return font;
+}
+
 } // namespace
 
-// The form's face, plain. Every style attribute is set, so that none is taken
-// from the window's bold, underlined font.
+// The form's face (the family it is drawn with), plain. Every style
+// attribute is set, so that none is taken from the window's bold, underlined
+// font.
 QFont TCalendarForm::PlainFont(int fontHeight)
 {
-    QFont font = platform::MakeFont(QString::fromUtf8(kFormFace), fontHeight, false);
+    static const QString family = platform::ResolveFamily(QString::fromUtf8(kFormFace));
+    QFont font = platform::MakeFont(family, fontHeight, false);
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
     return font;
 }
 
-// The width of sample in the label's face at a trial height, measured with
-// the metrics that will draw it. Only datep and dayp0 are measured; the
-// other labels take their heights.
-int TCalendarForm::textWidth(int fontHeight, std::string_view sample) const
+// The labels' face and style (as ApplyFonts last took them) at a Font.Height.
+QFont TCalendarForm::labelFont(int fontHeight)
 {
-    QFont font = (sample == core::kDateSample ? datep : dayp[0])->font();
-    platform::SetFontHeight(font, fontHeight);
+    return FontBySize(m_labelFonts, fontHeight, [&] {
+        QFont font = PlainFont(0);
+        font.setFamilies({platform::ResolveFamily(m_labelFace)});
+        font.setBold(m_labelBold);
+        platform::SetFontHeight(font, fontHeight);
+        return font;
+    });
+}
+
+// The form's face for the buttons and headers at a Font.Height.
+QFont TCalendarForm::formFont(int fontHeight)
+{
+    return FontBySize(m_formFonts, fontHeight, [&] { return PlainFont(fontHeight); });
+}
+
+// The width of sample in the labels' face at a trial height, measured with
+// the metrics that will draw it, once per height. Only datep and dayp0 are
+// measured; the other labels take their heights.
+int TCalendarForm::textWidth(int fontHeight, std::string_view sample)
+{
+    const bool date = sample == core::kDateSample;
+    const auto key = std::make_pair(fontHeight, date);
+    auto found = m_sampleWidths.find(key);
+    if (found != m_sampleWidths.end())
+        return found->second;
     const QString text = QString::fromUtf8(sample.data(), qsizetype(sample.size()));
-    return QFontMetrics(font).horizontalAdvance(text);
+    const int width = QFontMetrics(labelFont(fontHeight)).horizontalAdvance(text);
+    m_sampleWidths.emplace(key, width);
+    return width;
 }
 
 void TCalendarForm::Relayout()
@@ -73,28 +120,20 @@ void TCalendarForm::Relayout()
         Place(datebtn[i], l.datebtn[i]);
     for (int i = 0; i < 7; ++i)
         Place(weekp[i], l.weekp[i]);
-    for (int n = 0; n < core::kCellCount; ++n) {
-        Place(daywaku[n], l.daywaku[n]);
-        Place(dmark[n], l.dmark[n]);
-        Place(dayp[n], l.dayp[n]);
-    }
+    m_face->setCellLayout(l);
     Place(datep, l.datep);
     Place(timep, l.timep);
 
     // The fitted heights: the labels in their own face and style, the
     // buttons and headers in the form's.
-    QFont dateFont = datep->font();
-    platform::SetFontHeight(dateFont, l.dateFontHeight);
+    const QFont dateFont = labelFont(l.dateFontHeight);
     SetFontIfChanged(datep, dateFont);
     SetFontIfChanged(timep, dateFont);
-    QFont dayFont = dayp[0]->font();
-    platform::SetFontHeight(dayFont, l.dayFontHeight);
-    for (QLabel *label : dayp)
-        SetFontIfChanged(label, dayFont);
-    const QFont buttonFont = PlainFont(l.buttonFontHeight);
+    m_face->setDayFont(labelFont(l.dayFontHeight));
+    const QFont buttonFont = formFont(l.buttonFontHeight);
     for (QPushButton *button : datebtn)
         SetFontIfChanged(button, buttonFont);
-    const QFont weekFont = PlainFont(l.weekFontHeight);
+    const QFont weekFont = formFont(l.weekFontHeight);
     for (QLabel *panel : weekp)
         SetFontIfChanged(panel, weekFont);
     if (visible)
@@ -103,25 +142,23 @@ void TCalendarForm::Relayout()
     LayoutBusy = 0;
 }
 
+// The labels take the face and boldness of the options; bold alone or no
+// style at all, so the form's underline goes too. The fonts and widths kept
+// for the old face go with it.
 void TCalendarForm::ApplyFonts()
 {
     const QString face = QString::fromStdString(m_settings.font.fontName);
     const bool bold = m_settings.font.fontBold != 0;
-    // Bold alone or no style at all: the form's underline goes too.
-    auto restyle = [&](QLabel *label) {
-        QFont font = label->font();
-        font.setFamilies({face});
-        font.setBold(bold);
-        font.setItalic(false);
-        font.setUnderline(false);
-        font.setStrikeOut(false);
-        SetFontIfChanged(label, font);
-    };
-    restyle(dayp[0]);
-    restyle(datep);
-    restyle(timep);
-    for (int n = 1; n < core::kCellCount; ++n)
-        restyle(dayp[n]);
+    if (face != m_labelFace || bold != m_labelBold) {
+        m_labelFace = face;
+        m_labelBold = bold;
+        m_labelFonts.clear();
+        m_sampleWidths.clear();
+    }
+    const QFont font = labelFont(m_layout.dateFontHeight);
+    SetFontIfChanged(datep, font);
+    SetFontIfChanged(timep, font);
+    m_face->setDayFont(labelFont(m_layout.dayFontHeight));
 }
 
 void TCalendarForm::RefreshAll(int flag)

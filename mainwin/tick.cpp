@@ -1,7 +1,7 @@
 // The clock tick: the time label, the change of date, the blink of today.
 
 #include <QLabel>
-#include <QTimer>
+#include <QPointer>
 
 #include "mainwin/calendarform.h"
 #include "mainwin/windowmenus.h"
@@ -36,25 +36,41 @@ void TCalendarForm::Timer1Timer()
         GoToNow();
         const bool firstTick = m_title == QLatin1String(kAppTitle);
         setApplicationTitle(dateTitle);
-        // The start-up already showed the first day's message.
+        // The start-up already showed the first day's message. The message
+        // of a new date opens without holding the tick: its ticks go on and
+        // stop at TickBusy until it has closed and the blink below has run.
         if (!firstTick) {
-            // Qt gives a timer no event while its handler still runs, and this
-            // one runs until the message closes: the clock keeps going on a
-            // timer of its own meanwhile, whose ticks stop at TickBusy.
-            QTimer whileMessageIsUp;
-            whileMessageIsUp.setInterval(Timer1->interval());
-            connect(&whileMessageIsUp, &QTimer::timeout, this, &TCalendarForm::Timer1Timer);
-            whileMessageIsUp.start();
-            ShowDayMessageFn();
+            m_blinkYear = day.year;
+            m_blinkMonth = day.month;
+            ShowDayMessageFn([self = QPointer<TCalendarForm>(this)] {
+                if (self)
+                    self->dayMessageClosed();
+            });
+            return;
         }
     }
-
-    if (Date.ViewYear == day.year && Date.ViewMonth == day.month) {
-        // TodayCell is a cell index once GoToNow ran; cell 0 stands in otherwise.
-        const int cell = TodayCell >= 0 && TodayCell < core::kCellCount ? TodayCell : 0;
-        setLabelColor(dayp[cell], m_dayColor[cell], core::BlinkColor(TodayColor, m_dayColor[cell]));
-    }
+    blink(day.year, day.month);
     TickBusy = 0;
+}
+
+// The rest of the tick that changed the date, once its message has closed.
+void TCalendarForm::dayMessageClosed()
+{
+    if (TickBusy == 0)
+        return;
+    blink(m_blinkYear, m_blinkMonth);
+    TickBusy = 0;
+}
+
+// While the page shows the month of the clock reading, today's number
+// alternates with its complement (gray with white).
+void TCalendarForm::blink(int year, int month)
+{
+    if (Date.ViewYear != year || Date.ViewMonth != month)
+        return;
+    // TodayCell is a cell index once GoToNow ran; cell 0 stands in otherwise.
+    const int cell = TodayCell >= 0 && TodayCell < core::kCellCount ? TodayCell : 0;
+    setDayColor(cell, core::BlinkColor(TodayColor, m_dayColor[cell]));
 }
 
 void TCalendarForm::setApplicationTitle(const QString &title)

@@ -4,7 +4,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <algorithm>
+#include <vector>
 
 namespace ondrel::platform {
 
@@ -13,6 +15,7 @@ namespace {
 // Larger requests are taken as this many pixels; no screen needs more, and
 // the font engines get slow far beyond it.
 constexpr int kMaxPixelSize = 16384;
+constexpr qsizetype kMaxKeptCellHeights = 4096; // a few bytes each
 
 struct Substitution {
     const char *face; // UTF-8, as the profile stores it
@@ -24,29 +27,73 @@ QStringList gothic() { return {"IPAGothic", "IPAゴシック", "Noto Sans Mono C
 QStringList minchoP() { return {"IPAPMincho", "IPA P明朝", "Noto Serif CJK JP", "Noto Sans CJK JP"}; }
 QStringList mincho() { return {"IPAMincho", "IPA明朝", "Noto Serif CJK JP", "Noto Sans CJK JP"}; }
 
+// The cell height (ascent + descent) of font at a pixel size, measured once
+// per face, style and size: finding the size for a cell height measures
+// several sizes, and each new one costs a font engine.
 int cellHeight(QFont font, int pixelSize)
 {
     font.setPixelSize(pixelSize);
-    return QFontMetrics(font).height();
+    static QHash<QString, int> heights;
+    const QString key = font.key();
+    const auto found = heights.constFind(key);
+    if (found != heights.constEnd())
+        return *found;
+    const int height = QFontMetrics(font).height();
+    if (heights.size() < kMaxKeptCellHeights)
+        heights.insert(key, height);
+    return height;
 }
 
-} // namespace
 
-void InstallFontSubstitutions()
+const std::vector<Substitution> &substitutions()
 {
-    const Substitution table[] = {
+    static const std::vector<Substitution> table = {
         {"ＭＳ Ｐゴシック", gothicP()}, {"MS PGothic", gothicP()},
         {"ＭＳ ＵＩ Gothic", gothicP()}, {"MS UI Gothic", gothicP()},
         {"ＭＳ ゴシック", gothic()},     {"MS Gothic", gothic()},
         {"ＭＳ Ｐ明朝", minchoP()},      {"MS PMincho", minchoP()},
         {"ＭＳ 明朝", mincho()},         {"MS Mincho", mincho()},
     };
-    for (const Substitution &s : table) {
+    return table;
+}
+
+const Substitution *substitutionOf(const QString &face)
+{
+    for (const Substitution &s : substitutions())
+        if (face == QString::fromUtf8(s.face))
+            return &s;
+    return nullptr;
+}
+
+} // namespace
+
+void InstallFontSubstitutions()
+{
+    for (const Substitution &s : substitutions()) {
         const QString face = QString::fromUtf8(s.face);
         // insertSubstitutions appends: drop what an earlier call put there.
         QFont::removeSubstitutions(face);
         QFont::insertSubstitutions(face, s.faces);
     }
+}
+
+QString ResolveFamily(const QString &face)
+{
+    static QHash<QString, QString> resolved;
+    const auto found = resolved.constFind(face);
+    if (found != resolved.constEnd())
+        return *found;
+    QString family = face;
+    if (const Substitution *s = substitutionOf(face)) {
+        for (const QString &candidate : s->faces) {
+            if (QFontDatabase::hasFamily(candidate)) {
+                family = candidate;
+                break;
+            }
+        }
+    }
+    resolved.insert(face, family);
+    return family;
 }
 
 void SetFontHeight(QFont &font, int height)

@@ -13,13 +13,20 @@ namespace ondrel::platform {
 // falls back to a Latin face. Call once after the QApplication exists.
 void InstallFontSubstitutions();
 
+// The installed family that face is drawn with: for a substituted Windows
+// face, the first of its substitutes that is installed (asked of the font
+// database once per face); any other face as it is. Fonts made with the
+// result need no substitution search and load no fallback faces.
+QString ResolveFamily(const QString &face);
+
 // Applies a Windows Font.Height to font: -n gives a character height (without
 // internal leading) of n pixels, +n a cell height (with internal leading) of
 // n pixels; 0 gives the size of the application's default font. Sizes are
 // capped at 16384 pixels.
 void SetFontHeight(QFont &font, int height);
 
-// A font of face with the given Font.Height and weight.
+// A font of face (as given, substituted when drawn) with the given
+// Font.Height and weight.
 QFont MakeFont(const QString &face, int height, bool bold = false);
 
 // The installed font faces, sorted.

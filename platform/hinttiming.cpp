@@ -50,7 +50,7 @@ public:
         if (text.isEmpty())
             return false;
         const auto *help = static_cast<QHelpEvent *>(event);
-        QToolTip::showText(help->globalPos(), AsHintText(text), widget, QRect(), kHintDisplayMs);
+        ShowHint(help->globalPos(), text, widget, QRect());
         return true;
     }
 };
@@ -58,6 +58,15 @@ public:
 QPointer<HintDisplayFilter> g_filter; // one per application
 
 } // namespace
+
+void ShowHint(const QPoint &globalPos, const QString &text, QWidget *widget, const QRect &area)
+{
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(globalPos, AsHintText(text), widget, area, kHintDisplayMs);
+}
 
 void InstallHintTiming()
 {

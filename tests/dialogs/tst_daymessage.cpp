@@ -118,6 +118,8 @@ private slots:
     void windowShowsAndClosesItself();
     void beep_data();
     void beep();
+    void openReturnsAtOnceAndTellsTheClose();
+    void openWithNothingToTellClosesAtOnce();
     void realIntervalIsFiveSeconds();
     void closedEarlyByTheUser();
     void keysDoNotCloseIt();
@@ -310,6 +312,39 @@ void TestDayMessage::beep()
     QTEST(beeps, "beeps");
     if (beeps)
         QVERIFY(beepWhileShown); // the beep comes as the window opens
+}
+
+// Opened from inside the event loop (the clock tick), the window is up and
+// modal when the call returns; the close is told once, when it has closed.
+void TestDayMessage::openReturnsAtOnceAndTellsTheClose()
+{
+    ProfileFile file("[Month5]\n1=01 定例会議\n");
+    int closes = 0;
+    OpenDayMessage(core::FixedClock(at(1997, 5, 1)), file.path, {300, [] {}}, [&closes] { ++closes; });
+    TDayMessageForm *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TDayMessageForm *>(w))
+            form = f;
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->Panel2->text(), QString::fromUtf8("定例会議"));
+    QCOMPARE(QApplication::activeModalWidget(), form);
+    QCOMPARE(closes, 0);
+    QPointer<TDayMessageForm> gone(form);
+    QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 3000);
+    QTRY_VERIFY(gone.isNull()); // and the window goes
+    QTest::qWait(50);
+    QCOMPARE(closes, 1);
+}
+
+void TestDayMessage::openWithNothingToTellClosesAtOnce()
+{
+    ProfileFile file("[Option Seting]\nShowToday=0\n");
+    int closes = 0;
+    OpenDayMessage(core::FixedClock(at(1997, 5, 1)), file.path, {300, [] {}}, [&closes] { ++closes; });
+    QCOMPARE(closes, 1);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TDayMessageForm *>(w));
 }
 
 void TestDayMessage::realIntervalIsFiveSeconds()

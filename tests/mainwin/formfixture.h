@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/clock.h"
 #include "core/profilestore.h"
 #include "mainwin/calendarform.h"
+#include "mainwin/dayface.h"
+#include "platform/color.h"
 
 namespace ondrel::test {
 
@@ -46,6 +50,21 @@ public:
     int reads = 0;
 };
 
+// One day cell of the face, read as its label was: caption, hint, colour,
+// and where its number lies (window coordinates).
+struct DayView {
+    TDayFace *face = nullptr;
+    int n = 0;
+    QString text() const { return face->caption(n); }
+    QString toolTip() const { return face->hint(n); }
+    QColor color() const { return platform::ToQColor(face->color(n)); }
+    QRect geometry() const { return face->numberRect(n).translated(face->pos()); }
+    QRect frame() const { return face->frameRect(n).translated(face->pos()); }
+    QPoint centre() const { return face->numberRect(n).center(); } // face coordinates
+    int height() const { return face->numberRect(n).height(); }
+    int width() const { return face->numberRect(n).width(); }
+};
+
 struct FormFixture {
     explicit FormFixture(core::LocalDateTime now = {2024, 5, 15, 10, 20, 30},
                          std::string profile = StartedProfile())
@@ -58,22 +77,42 @@ struct FormFixture {
     {
         form = std::make_unique<TCalendarForm>(store, clock, std::string());
         form->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
-        form->ShowDayMessageFn = [this] {
+        // The message "closes" when onMessage returns, unless holdMessage
+        // keeps it up until closeMessage().
+        form->ShowDayMessageFn = [this](std::function<void()> closed) {
             ++messages;
             if (onMessage)
                 onMessage();
+            if (holdMessage)
+                pendingClose = std::move(closed);
+            else
+                closed();
         };
         return *form;
     }
 
+    void closeMessage()
+    {
+        auto closed = std::move(pendingClose);
+        pendingClose = nullptr;
+        if (closed)
+            closed();
+    }
+
     QLabel *label(const QString &name) const { return form->findChild<QLabel *>(name); }
-    QLabel *day(int n) const { return label(QStringLiteral("dayp%1").arg(n)); }
+    TDayFace *face() const { return form->dayFace(); }
+    DayView day(int n) const { return DayView{face(), n}; }
+    void clickDay(int n, Qt::MouseButton button = Qt::LeftButton) const
+    {
+        QTest::mouseClick(face(), button, {}, day(n).centre());
+    }
+    void doubleClickDay(int n) const { QTest::mouseDClick(face(), Qt::LeftButton, {}, day(n).centre()); }
 
     // The cell whose label shows day d, or -1.
     int cellOf(int d) const
     {
         for (int n = 0; n < core::kCellCount; ++n)
-            if (day(n)->text() == QString::number(d))
+            if (day(n).text() == QString::number(d))
                 return n;
         return -1;
     }
@@ -83,6 +122,8 @@ struct FormFixture {
     std::unique_ptr<TCalendarForm> form;
     int messages = 0;
     std::function<void()> onMessage;
+    bool holdMessage = false;
+    std::function<void()> pendingClose;
 };
 
 } // namespace ondrel::test

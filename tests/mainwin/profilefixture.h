@@ -47,7 +47,7 @@ public:
     {
         auto form = std::make_unique<TCalendarForm>(store, clock, path.toStdString());
         form->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
-        form->ShowDayMessageFn = [] {};
+        form->ShowDayMessageFn = [](std::function<void()> closed) { closed(); };
         return form;
     }
 

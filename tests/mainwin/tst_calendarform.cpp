@@ -4,12 +4,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "controls/bigbevel.h"
 #include "dialogs/schedule.h"
 #include "formfixture.h"
-#include "mainwin/markshape.h"
+#include "mainwin/dayface.h"
 #include "platform/color.h"
 
 using namespace ondrel;
@@ -18,6 +19,7 @@ using ondrel::test::FormFixture;
 namespace {
 
 QColor TextColor(const QWidget *w) { return w->palette().color(QPalette::WindowText); }
+QColor TextColor(const test::DayView &day) { return day.color(); }
 
 // Runs action on the first modal dialog that opens, from inside its loop.
 void OnModal(std::function<void(QWidget *)> action)
@@ -39,8 +41,8 @@ void OnModal(std::function<void(QWidget *)> action)
 class TestCalendarForm : public QObject {
     Q_OBJECT
 private slots:
-    void cellsExistByNameWithTags();
-    void cellsStackShapeUnderFrameUnderLabel();
+    void cellsAreFortyTwoOnTheFace();
+    void cellsPaintMarkUnderFrameUnderNumber();
     void formResourceControls();
     void paging_data();
     void paging();
@@ -52,59 +54,85 @@ private slots:
     void doubleClickEditsAndRedecorates();
     void doubleClickOnEmptyCellOpensNothing();
     void headerColoursStayFixed();
+    void focusedHeaderBuildsNoDocument();
     void decorationReachesTheWidgets();
 };
 
-void TestCalendarForm::cellsExistByNameWithTags()
+// 42 cells, each a raised frame of two rings around a centred number, a
+// mark and a hint, with nothing of the face over the form's other controls.
+void TestCalendarForm::cellsAreFortyTwoOnTheFace()
 {
     FormFixture f;
     TCalendarForm &form = f.create();
-    const QRegularExpression cellName(QStringLiteral("^(dayp|daywaku|dmark)\\d+$"));
-    int labels = 0, frames = 0, marks = 0;
-    for (QObject *child : form.children()) {
-        const QString name = child->objectName();
-        if (!cellName.match(name).hasMatch())
-            continue;
-        labels += name.startsWith(QLatin1String("dayp"));
-        frames += name.startsWith(QLatin1String("daywaku"));
-        marks += name.startsWith(QLatin1String("dmark"));
-    }
-    QCOMPARE(labels, 42);
-    QCOMPARE(frames, 42);
-    QCOMPARE(marks, 42);
+    TDayFace *face = f.face();
+    QVERIFY(face);
+    QCOMPARE(int(TDayFace::kCells), 42);
+    QCOMPARE(face->parentWidget(), &form);
+    QVERIFY(!face->autoFillBackground());
+    // The face lies over the form's controls, as the run-time cells did.
+    const QObjectList &children = form.children();
+    QVERIFY(children.indexOf(face) > children.indexOf(f.label(QStringLiteral("weekp6"))));
+    const core::PageLayout &l = form.pageLayout();
     for (int n = 0; n < 42; ++n) {
-        auto *label = form.findChild<QLabel *>(QStringLiteral("dayp%1").arg(n));
-        QVERIFY2(label, qPrintable(QStringLiteral("dayp%1").arg(n)));
-        QCOMPARE(label->property("Tag").toInt(), n);
-        QVERIFY(!label->autoFillBackground());
-        QVERIFY(label->alignment() & Qt::AlignHCenter);
-        auto *frame = form.findChild<TBigBevel *>(QStringLiteral("daywaku%1").arg(n));
-        QVERIFY(frame);
-        QCOMPARE(frame->Style(), bsRaised);
-        QCOMPARE(frame->BevelWidth(), int16_t(2));
-        auto *mark = form.findChild<TShape *>(QStringLiteral("dmark%1").arg(n));
-        QVERIFY(mark);
+        const test::DayView day = f.day(n);
+        QCOMPARE(day.frame(), QRect(l.daywaku[n].left, l.daywaku[n].top, l.daywaku[n].width,
+                                    l.daywaku[n].height));
+        QCOMPARE(face->markRect(n).translated(face->pos()),
+                 QRect(l.dmark[n].left, l.dmark[n].top, l.dmark[n].width, l.dmark[n].height));
+        QCOMPARE(day.geometry(), QRect(l.dayp[n].left, l.dayp[n].top, l.dayp[n].width, l.dayp[n].height));
+        QCOMPARE(face->cellAt(day.centre()), n);
+        QCOMPARE(face->markStyle(n), bsClear);
     }
+    QCOMPARE(face->cellAt(face->frameRect(0).topLeft()), -1); // the frame is no number
 }
 
-void TestCalendarForm::cellsStackShapeUnderFrameUnderLabel()
+// Painted as the cell's three controls lay: the hatch beneath, the frame's
+// rings, the number over the hatch, the wallpaper everywhere else.
+void TestCalendarForm::cellsPaintMarkUnderFrameUnderNumber()
 {
-    FormFixture f;
+    FormFixture f({2024, 5, 20, 9, 0, 0}, test::StartedProfile() + "[Month5]\r\n8=01\r\n");
     TCalendarForm &form = f.create();
-    const QObjectList &children = form.children();
-    auto at = [&](const QString &name) {
-        return children.indexOf(form.findChild<QObject *>(name, Qt::FindDirectChildrenOnly));
-    };
-    const int lastResourceControl = at(QStringLiteral("weekp6"));
-    for (int n = 0; n < 42; ++n) {
-        const int mark = at(QStringLiteral("dmark%1").arg(n));
-        const int frame = at(QStringLiteral("daywaku%1").arg(n));
-        const int label = at(QStringLiteral("dayp%1").arg(n));
-        QVERIFY(mark >= 0);
-        QVERIFY2(mark < frame && frame < label, qPrintable(QString::number(n)));
-        if (n > 0)
-            QVERIFY(mark > lastResourceControl); // created cells lie over the form's controls
+    form.resize(600, 450);
+    QTRY_COMPARE(form.size(), QSize(600, 450));
+    QCoreApplication::processEvents();
+    TDayFace *face = f.face();
+    const int marked = f.cellOf(8), empty = 0;
+    QImage image(face->size(), QImage::Format_ARGB32);
+    constexpr QRgb kUnder = 0xFF204060;
+    image.fill(kUnder);
+    face->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    const QRgb light = platform::ToQColor(platform::kBtnHighlight, face->palette()).rgb();
+    const QRgb dark = platform::ToQColor(platform::kBtnShadow, face->palette()).rgb();
+    const QRgb hatch = platform::ToQColor(form.fontOptions().fontColor4).rgb();
+    const QRgb number = platform::ToQColor(face->color(marked)).rgb();
+    for (int n : {empty, marked}) {
+        const QRect frame = face->frameRect(n);
+        for (int ring = 0; ring < 2; ++ring) {
+            QCOMPARE(image.pixel(frame.left() + ring, frame.center().y()), light);
+            QCOMPARE(image.pixel(frame.center().x(), frame.top() + ring), light);
+            QCOMPARE(image.pixel(frame.right() - ring, frame.center().y()), dark);
+            QCOMPARE(image.pixel(frame.center().x(), frame.bottom() - ring), dark);
+        }
     }
+    // The empty cell: the wallpaper inside its rings.
+    const QRect inner = face->markRect(empty);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            QCOMPARE(image.pixel(x, y), kUnder);
+    // The marked cell: hatch and wallpaper, and the number's own colour
+    // where the number covers the hatch.
+    int hatched = 0, numbered = 0;
+    const QRect mark = face->markRect(marked);
+    for (int y = mark.top(); y <= mark.bottom(); ++y)
+        for (int x = mark.left(); x <= mark.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            hatched += p == hatch;
+            numbered += p == number;
+        }
+    QVERIFY(hatched > 0);
+    QVERIFY(numbered > 0);
+    QVERIFY(!face->numberRect(marked).isEmpty() && mark.contains(face->numberRect(marked).center()));
 }
 
 void TestCalendarForm::formResourceControls()
@@ -167,7 +195,7 @@ void TestCalendarForm::paging()
              QStringLiteral("%1年%2月10日").arg(toYear, 4, 10, QLatin1Char('0')).arg(toMonth, 2, 10, QLatin1Char('0')));
     QCOMPARE(f.cellOf(1), cellOfFirst);
     for (int n = 0; n < cellOfFirst; ++n)
-        QVERIFY(f.day(n)->text().isEmpty());
+        QVERIFY(f.day(n).text().isEmpty());
     QCOMPARE(form.TodayCell, 0); // paging never moves today
     // The focus leaves the button for the Sunday header.
     QCOMPARE(form.focusWidget(), f.label(QStringLiteral("weekp0")));
@@ -180,7 +208,7 @@ void TestCalendarForm::pagingKeepsViewDay()
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("datebtn3")), Qt::LeftButton);
     QCOMPARE(f.label(QStringLiteral("datep"))->text(), QStringLiteral("2023年02月31日"));
     QCOMPARE(f.cellOf(28), 3 + 27);
-    QVERIFY(f.day(31)->text().isEmpty());
+    QVERIFY(f.day(31).text().isEmpty());
 }
 
 void TestCalendarForm::nowButtonReturnsToToday()
@@ -204,12 +232,12 @@ void TestCalendarForm::clickSelectsDay()
     FormFixture f({2024, 5, 15, 9, 0, 0});
     TCalendarForm &form = f.create();
     const int cell = f.cellOf(17);
-    QTest::mouseClick(f.day(cell), Qt::LeftButton, {}, f.day(cell)->rect().center());
+    f.clickDay(cell);
     QCOMPARE(int(form.Date.ViewDay), 17);
     QCOMPARE(f.label(QStringLiteral("datep"))->text(), QStringLiteral("2024年05月17日"));
     QCOMPARE(form.TodayCell, 0);
     // The right button selects nothing.
-    QTest::mouseClick(f.day(f.cellOf(3)), Qt::RightButton);
+    f.clickDay(f.cellOf(3), Qt::RightButton);
     QCOMPARE(int(form.Date.ViewDay), 17);
 }
 
@@ -217,10 +245,10 @@ void TestCalendarForm::clickOnEmptyCellChangesNothing()
 {
     FormFixture f({2024, 5, 15, 9, 0, 0});
     TCalendarForm &form = f.create();
-    QVERIFY(f.day(0)->text().isEmpty());
+    QVERIFY(f.day(0).text().isEmpty());
     const QString date = f.label(QStringLiteral("datep"))->text();
-    QTest::mouseClick(f.day(0), Qt::LeftButton);
-    QTest::mouseClick(f.day(41), Qt::LeftButton);
+    f.clickDay(0);
+    f.clickDay(41);
     QCOMPARE(int(form.Date.ViewDay), 15);
     QCOMPARE(f.label(QStringLiteral("datep"))->text(), date);
 }
@@ -254,17 +282,16 @@ void TestCalendarForm::doubleClickEditsAndRedecorates()
             editor.Button2->click();
         }
     });
-    QTest::mouseDClick(f.day(cell), Qt::LeftButton);
+    f.doubleClickDay(cell);
     QCOMPARE(int(form.Date.ViewDay), 5);
     QCOMPARE(f.label(QStringLiteral("datep"))->text(), QStringLiteral("2024年05月05日"));
-    QVERIFY(!f.day(cell)->toolTip().isEmpty());
+    QVERIFY(!f.day(cell).toolTip().isEmpty());
     QVERIFY(form.schedule().DayFlags[5] == 0x11);
     QCOMPARE(form.labelColor(monday), form.fontOptions().fontColor2); // substitute holiday
-    QCOMPARE(f.day(monday)->toolTip(), QStringLiteral("振替休日"));
-    auto *mark = form.findChild<TShape *>(QStringLiteral("dmark%1").arg(cell));
-    QCOMPARE(mark->brushStyle(), bsDiagCross);
-    QCOMPARE(mark->brushColor(), form.fontOptions().fontColor4);
-    QCOMPARE(f.day(cell)->toolTip(), record ? QStringLiteral("こどもの日") : QStringLiteral("kodomo"));
+    QCOMPARE(f.day(monday).toolTip(), QStringLiteral("振替休日"));
+    QCOMPARE(f.face()->markStyle(cell), bsDiagCross);
+    QCOMPARE(f.face()->markColor(cell), form.fontOptions().fontColor4);
+    QCOMPARE(f.day(cell).toolTip(), record ? QStringLiteral("こどもの日") : QStringLiteral("kodomo"));
 }
 
 void TestCalendarForm::doubleClickOnEmptyCellOpensNothing()
@@ -278,12 +305,12 @@ void TestCalendarForm::doubleClickOnEmptyCellOpensNothing()
         opened = true;
         static_cast<QDialog *>(modal)->reject();
     });
-    QTest::mouseDClick(f.day(0), Qt::LeftButton);
+    f.doubleClickDay(0);
     QTest::qWait(100);
     QVERIFY(!opened);
     QCOMPARE(int(form.Date.ViewDay), 20);
     // Leave no pending watcher for the next test.
-    QTest::mouseDClick(f.day(f.cellOf(1)), Qt::LeftButton);
+    f.doubleClickDay(f.cellOf(1));
     QVERIFY(opened);
 }
 
@@ -307,6 +334,21 @@ void TestCalendarForm::headerColoursStayFixed()
     QCOMPARE(TextColor(f.label(QStringLiteral("timep"))), platform::ToQColor(0x00FFFF));
 }
 
+// Paging leaves the focus on the Sunday header, which must stay a plain
+// panel: a label with the focus builds a text document (and loads a face
+// for it) that nothing draws with.
+void TestCalendarForm::focusedHeaderBuildsNoDocument()
+{
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.datebtn3Click();
+    QLabel *sunday = f.label(QStringLiteral("weekp0"));
+    QTRY_VERIFY(sunday->hasFocus());
+    QVERIFY(!sunday->findChild<QTextDocument *>());
+}
+
 // What the decoration computes must reach the labels and shapes, and an
 // undecorated shape must stay clear.
 void TestCalendarForm::decorationReachesTheWidgets()
@@ -315,19 +357,19 @@ void TestCalendarForm::decorationReachesTheWidgets()
                   test::StartedProfile() + "[Month5]\r\n8=01 \x88\xea\r\n9=10\r\n");
     TCalendarForm &form = f.create();
     const int marked = f.cellOf(8), holiday = f.cellOf(9);
-    auto mark = [&](int n) { return form.findChild<TShape *>(QStringLiteral("dmark%1").arg(n)); };
-    QCOMPARE(mark(marked)->brushStyle(), bsDiagCross);
-    QCOMPARE(f.day(marked)->toolTip(), QStringLiteral("一"));
+    auto mark = [&](int n) { return f.face()->markStyle(n); };
+    QCOMPARE(mark(marked), bsDiagCross);
+    QCOMPARE(f.day(marked).toolTip(), QStringLiteral("一"));
     QCOMPARE(TextColor(f.day(marked)), platform::ToQColor(form.fontOptions().fontColor1));
-    QCOMPARE(mark(holiday)->brushStyle(), bsClear);
+    QCOMPARE(mark(holiday), bsClear);
     QCOMPARE(TextColor(f.day(holiday)), platform::ToQColor(form.fontOptions().fontColor2));
     for (int n = 0; n < 42; ++n)
         if (n != marked)
-            QCOMPARE(mark(n)->brushStyle(), bsClear);
+            QCOMPARE(mark(n), bsClear);
     // Paging away clears what belonged to May.
     form.datebtn3Click();
-    QCOMPARE(mark(marked)->brushStyle(), bsClear);
-    QVERIFY(f.day(marked)->toolTip().isEmpty());
+    QCOMPARE(mark(marked), bsClear);
+    QVERIFY(f.day(marked).toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestCalendarForm)

@@ -4,11 +4,14 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QtTest>
 
 #include "dialogs/about.h"
 #include "dialogs/fontopt.h"
+#include "dialogs/schedule.h"
 #include "formfixture.h"
+#include "mainwin/dayface.h"
 #include "mainwin/windowmenus.h"
 #include "platform/color.h"
 
@@ -74,6 +77,7 @@ private slots:
     void otherCommandsPassUntouched();
     void fontOptionsRefreshEvenWhenCancelled();
     void aboutOpensModally();
+    void dialogsAreMadeOnFirstUseAndKept();
     void closeStoresMinimized_data();
     void closeStoresMinimized();
     void minimizedStartLaysOutAtFirstRestoreOnly();
@@ -191,6 +195,50 @@ void TestCommands::aboutOpensModally()
     QVERIFY(!about.isVisible());
 }
 
+// The start-up makes no dialog; each is made when first opened, and the
+// second opening finds the same one.
+void TestCommands::dialogsAreMadeOnFirstUseAndKept()
+{
+    auto dialogs = [](auto *type) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        QList<T *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<T *>(w))
+                found << d;
+        return found;
+    };
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    QVERIFY(dialogs(static_cast<TAboutForm *>(nullptr)).isEmpty());
+    QVERIFY(dialogs(static_cast<TFontOptionForm *>(nullptr)).isEmpty());
+    QVERIFY(dialogs(static_cast<Tscdlopt *>(nullptr)).isEmpty());
+
+    QList<QObject *> first;
+    for (int round = 0; round < 2; ++round) {
+        RejectModal();
+        Item(form.menus()->appMenu(), CmdAbout)->trigger();
+        RejectModal();
+        Item(form.menus()->appMenu(), CmdFontColorStyle)->trigger();
+        RejectModal();
+        f.doubleClickDay(f.cellOf(3));
+        const QList<QObject *> made = {dialogs(static_cast<TAboutForm *>(nullptr)).value(0),
+                                       dialogs(static_cast<TFontOptionForm *>(nullptr)).value(0),
+                                       dialogs(static_cast<Tscdlopt *>(nullptr)).value(0)};
+        QVERIFY(!made.contains(nullptr));
+        if (round == 0)
+            first = made;
+        else
+            QCOMPARE(made, first);
+    }
+    QCOMPARE(dialogs(static_cast<TAboutForm *>(nullptr)).size(), 1);
+    QCOMPARE(dialogs(static_cast<TFontOptionForm *>(nullptr)).size(), 1);
+    QCOMPARE(dialogs(static_cast<Tscdlopt *>(nullptr)).size(), 1);
+    // They go with the window.
+    QPointer<TAboutForm> about = dialogs(static_cast<TAboutForm *>(nullptr)).value(0);
+    f.form.reset();
+    QVERIFY(about.isNull());
+}
+
 void TestCommands::closeStoresMinimized_data()
 {
     QTest::addColumn<bool>("minimized");
@@ -227,26 +275,28 @@ void TestCommands::minimizedStartLaysOutAtFirstRestoreOnly()
     QCOMPARE(form.geometry(), QRect(40, 30, 320, 240)); // waiting at its stored place
     QCOMPARE(f.store.writes(), 0);
 
-    // A control moved out of place shows whether a layout ran since.
-    QWidget *frame = form.findChild<QWidget *>(QStringLiteral("daywaku41"));
-    const QRect laidOut = frame->geometry();
-    const QRect displaced(0, 0, 3, 3);
-    frame->setGeometry(displaced);
+    // Cells moved out of place show whether a layout ran since.
+    TDayFace *face = form.dayFace();
+    const QRect laidOut = face->frameRect(41);
+    const core::PageLayout displaced = core::PlaceControls(30, 30);
+    face->setCellLayout(displaced);
+    QVERIFY(face->frameRect(41) != laidOut);
     form.showNormal();
     QTRY_COMPARE(form.IsMinimized, 0);
-    QCOMPARE(frame->geometry(), laidOut);
+    QCOMPARE(face->frameRect(41), laidOut);
     QCOMPARE(form.RelayoutOnRestore, 0);
 
     form.showMinimized();
     QTRY_COMPARE(form.IsMinimized, 1);
-    frame->setGeometry(displaced);
+    face->setCellLayout(displaced);
+    const QRect moved = face->frameRect(41);
     form.showNormal();
     QTRY_COMPARE(form.IsMinimized, 0);
     QCoreApplication::processEvents();
-    QCOMPARE(frame->geometry(), displaced);
+    QCOMPARE(face->frameRect(41), moved);
     // Resizing still lays out.
     form.resize(600, 450);
-    QTRY_COMPARE(frame->geometry(), QRect(511, 393, 85, 56));
+    QTRY_COMPARE(face->frameRect(41).translated(face->pos()), QRect(511, 393, 85, 56));
 }
 
 void TestCommands::shownStartIsNotMinimized()

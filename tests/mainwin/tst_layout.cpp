@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "formfixture.h"
+#include "mainwin/dayface.h"
 #include "platform/fonts.h"
 
 using namespace ondrel;
@@ -28,18 +29,36 @@ QWidget *Control(TCalendarForm &form, const QString &name)
     return form.findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
 }
 
-int Measure(const QWidget *label, const QString &text)
+// Where a control lies in the window: a widget's geometry, or a cell's
+// rectangle on the face (daywaku<N>, dmark<N>, dayp<N>).
+QRect Bounds(TCalendarForm &form, const QString &name)
 {
-    return QFontMetrics(label->font()).horizontalAdvance(text);
+    static const QRegularExpression cell(QStringLiteral("^(daywaku|dmark|dayp)(\\d+)$"));
+    const QRegularExpressionMatch m = cell.match(name);
+    if (!m.hasMatch())
+        return Control(form, name)->geometry();
+    const TDayFace *face = form.dayFace();
+    const int n = m.captured(2).toInt();
+    const QString kind = m.captured(1);
+    const QRect r = kind == QLatin1String("daywaku") ? face->frameRect(n)
+                    : kind == QLatin1String("dmark") ? face->markRect(n)
+                                                     : face->numberRect(n);
+    return r.translated(face->pos());
 }
 
-// The pixel size a label's font ends with for a Font.Height.
-int PixelSizeFor(const QWidget *label, int height)
+int Measure(const QFont &font, const QString &text)
 {
-    QFont font = label->font();
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+int Measure(const QWidget *label, const QString &text) { return Measure(label->font(), text); }
+
+// The pixel size a font ends with for a Font.Height.
+int PixelSizeFor(QFont font, int height)
+{
     platform::SetFontHeight(font, height);
     return font.pixelSize();
 }
+int PixelSizeFor(const QWidget *label, int height) { return PixelSizeFor(label->font(), height); }
 
 } // namespace
 
@@ -89,7 +108,7 @@ void TestLayout::workedGeometry()
     FormFixture f;
     TCalendarForm &form = f.create();
     ResizeClient(form, 600, 450);
-    QCOMPARE(Control(form, name)->geometry(), rect);
+    QCOMPARE(Bounds(form, name), rect);
 }
 
 // Heights follow the fitted fonts; the date label sits one pixel lower
@@ -107,12 +126,11 @@ void TestLayout::labelsCentredInTheirFrames()
     QCOMPARE(timep->font(), datep->font());
     const int dayHeight = std::abs(form.pageLayout().dayFontHeight);
     for (int n : {0, 20, 41}) {
-        const QWidget *frame = Control(form, QStringLiteral("daywaku%1").arg(n));
-        const QWidget *label = f.day(n);
-        QCOMPARE(label->geometry(),
-                 QRect(frame->x() + 2, frame->y() + 2 + (frame->height() - 4 - dayHeight) / 2, 81, dayHeight));
-        QCOMPARE(label->font(), f.day(0)->font());
+        const QRect frame = f.day(n).frame();
+        QCOMPARE(f.day(n).geometry(),
+                 QRect(frame.x() + 2, frame.y() + 2 + (frame.height() - 4 - dayHeight) / 2, 81, dayHeight));
     }
+    QCOMPARE(f.face()->dayFont().pixelSize(), PixelSizeFor(f.face()->dayFont(), form.pageLayout().dayFontHeight));
 }
 
 void TestLayout::widthMultipleOfSeventy()
@@ -138,14 +156,14 @@ void TestLayout::resizeDuringLayoutBusyIsIgnored()
     FormFixture f;
     TCalendarForm &form = f.create();
     ResizeClient(form, 600, 450);
-    const QRect before = Control(form, "daywaku41")->geometry();
+    const QRect before = Bounds(form, "daywaku41");
     form.LayoutBusy = busy;
     ResizeClient(form, 400, 300);
-    QCOMPARE(Control(form, "daywaku41")->geometry(), before);
+    QCOMPARE(Bounds(form, "daywaku41"), before);
     QCOMPARE(form.LayoutBusy, busy);
     form.LayoutBusy = 0;
     ResizeClient(form, 400, 320);
-    QCOMPARE(Control(form, "daywaku0")->geometry(), QRect(1, 1 + 39 + 2 * 19, 56, 39));
+    QCOMPARE(Bounds(form, "daywaku0"), QRect(1, 1 + 39 + 2 * 19, 56, 39));
     QCOMPARE(form.LayoutBusy, 0);
 }
 
@@ -181,25 +199,28 @@ void TestLayout::fontsFitTheirSamples()
         const char *label;
         QString sample;
         int start;
+        QFont font;
+        QRect bounds;
     };
     const core::PageLayout &l = form.pageLayout();
     const Fitted fitted[] = {
         {"datep", QStringLiteral("8888年88月88日"),
-         std::min((l.datep.width - 2) / 8, Control(form, "datewaku")->height() - 4 - 2)},
-        {"dayp0", QStringLiteral("88"), std::min(l.dayp[0].width - 2, l.daywaku[0].height - 4 - 2)},
+         std::min((l.datep.width - 2) / 8, Control(form, "datewaku")->height() - 4 - 2),
+         Control(form, "datep")->font(), Control(form, "datep")->geometry()},
+        {"dayp0", QStringLiteral("88"), std::min(l.dayp[0].width - 2, l.daywaku[0].height - 4 - 2),
+         f.face()->dayFont(), f.day(0).geometry()},
     };
     for (const Fitted &fit : fitted) {
-        QWidget *label = Control(form, QString::fromLatin1(fit.label));
-        QCOMPARE(label->font().bold(), bold);
-        const int width = Measure(label, fit.sample);
-        QVERIFY2(width < label->width(),
-                 qPrintable(QStringLiteral("%1: %2 >= %3").arg(fit.label).arg(width).arg(label->width())));
-        const int height = label->height();
+        QCOMPARE(fit.font.bold(), bold);
+        const int width = Measure(fit.font, fit.sample);
+        QVERIFY2(width < fit.bounds.width(),
+                 qPrintable(QStringLiteral("%1: %2 >= %3").arg(fit.label).arg(width).arg(fit.bounds.width())));
+        const int height = fit.bounds.height();
         QVERIFY(height > 0);
         if (height < fit.start) {
-            QFont larger = label->font();
+            QFont larger = fit.font;
             platform::SetFontHeight(larger, -(height + 1));
-            QVERIFY2(QFontMetrics(larger).horizontalAdvance(fit.sample) >= label->width(),
+            QVERIFY2(QFontMetrics(larger).horizontalAdvance(fit.sample) >= fit.bounds.width(),
                      qPrintable(QStringLiteral("%1 could be larger").arg(fit.label)));
         }
     }
@@ -234,16 +255,19 @@ void TestLayout::nothingFitsTakesTheLastTry()
     // Inner widths and heights of 0 make the start -2 for both fitted labels.
     QCOMPARE(form.pageLayout().dayFontHeight, 52);
     QCOMPARE(form.pageLayout().dateFontHeight, 52);
-    QCOMPARE(f.day(0)->height(), 52);
-    QCOMPARE(f.day(0)->font().pixelSize(), PixelSizeFor(f.day(0), 52));
-    QVERIFY(QFontMetrics(f.day(0)->font()).height() <= 52);
+    QCOMPARE(f.day(0).height(), 52);
+    QCOMPARE(f.face()->dayFont().pixelSize(), PixelSizeFor(f.face()->dayFont(), 52));
+    QVERIFY(QFontMetrics(f.face()->dayFont()).height() <= 52);
     QCOMPARE(Control(form, "datep")->height(), 52);
     QCOMPARE(Control(form, "timep")->font(), Control(form, "datep")->font());
     for (QWidget *w : form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         QVERIFY(w->width() >= 0 && w->height() >= 0);
+    for (int n = 0; n < 42; ++n)
+        for (const QRect &r : {f.face()->frameRect(n), f.face()->markRect(n), f.face()->numberRect(n)})
+            QVERIFY(r.width() >= 0 && r.height() >= 0);
     // And back to a normal size, everything fits again.
     ResizeClient(form, 320, 240);
-    QVERIFY(Measure(f.day(0), QStringLiteral("88")) < f.day(0)->width());
+    QVERIFY(Measure(f.face()->dayFont(), QStringLiteral("88")) < f.day(0).width());
 }
 
 void TestLayout::refreshAppliesFaceAndBold()
@@ -255,8 +279,8 @@ void TestLayout::refreshAppliesFaceAndBold()
     form.fontOptions().fontName = "IPAPMincho";
     form.fontOptions().fontBold = 1;
     form.RefreshAll(0);
-    for (const char *name : {"datep", "timep", "dayp0", "dayp41"}) {
-        const QFont font = Control(form, QString::fromLatin1(name))->font();
+    const QFont fonts[] = {Control(form, "datep")->font(), Control(form, "timep")->font(), f.face()->dayFont()};
+    for (const QFont &font : fonts) {
         QCOMPARE(font.families().value(0), QStringLiteral("IPAPMincho"));
         QVERIFY(font.bold());
         QVERIFY(!font.underline()); // the window's underline is not a style the options give

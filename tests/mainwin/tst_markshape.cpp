@@ -1,5 +1,6 @@
-// The mark of a day cell, rendered into an image: nothing when clear, a
-// diagonal cross hatch in its colour otherwise, never an outline or a face.
+// The mark of a day cell, painted into an image: nothing when clear, a
+// diagonal cross hatch in its colour otherwise, never an outline or a face,
+// and the same pixels as Qt's own pattern brush drawn from the mark's corner.
 
 #include <QImage>
 #include <QPainter>
@@ -14,11 +15,28 @@ namespace {
 
 constexpr QRgb kUnder = 0xFF204060; // what lies beneath the shape
 
-QImage Render(TShape &shape)
+// The mark painted into an image of size at ratio, over kUnder.
+QImage Render(MarkHatch &hatch, QSize size, TBrushStyle style, core::Color colour, qreal ratio = 1,
+              QPoint at = QPoint())
 {
-    QImage image(shape.size(), QImage::Format_ARGB32);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(kUnder);
-    shape.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QPainter p(&image);
+    hatch.paint(p, QRect(at, size - QSize(at.x(), at.y())), style, colour);
+    return image;
+}
+
+// What the pattern brush itself draws there, as the mark widget drew it.
+QImage Reference(QSize size, core::Color colour, qreal ratio, QPoint at)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(kUnder);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::NonCosmeticBrushPatterns);
+    p.setBrushOrigin(at);
+    p.fillRect(QRect(at, size - QSize(at.x(), at.y())), QBrush(platform::ToQColor(colour), Qt::DiagCrossPattern));
     return image;
 }
 
@@ -30,19 +48,19 @@ private slots:
     void clearDrawsNothing();
     void hatchCrossesInItsColourAndLeavesGaps_data();
     void hatchCrossesInItsColourAndLeavesGaps();
-    void equalWriteIsNoChange();
+    void sameAsThePatternBrush_data();
+    void sameAsThePatternBrush();
+    void oneTilePerColourAndRatio();
 };
 
 void TestMarkShape::clearDrawsNothing()
 {
-    TShape shape;
-    shape.resize(40, 30);
-    shape.setBrush(bsClear, 0x0000FF);
-    const QImage image = Render(shape);
+    MarkHatch hatch;
+    const QImage image = Render(hatch, QSize(40, 30), bsClear, 0x0000FF);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixel(x, y), kUnder);
-    QVERIFY(shape.testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(hatch.tileCount(), std::size_t(0));
 }
 
 void TestMarkShape::hatchCrossesInItsColourAndLeavesGaps_data()
@@ -55,10 +73,8 @@ void TestMarkShape::hatchCrossesInItsColourAndLeavesGaps_data()
 void TestMarkShape::hatchCrossesInItsColourAndLeavesGaps()
 {
     QFETCH(uint, colour);
-    TShape shape;
-    shape.resize(48, 40);
-    shape.setBrush(bsDiagCross, colour);
-    const QImage image = Render(shape);
+    MarkHatch hatch;
+    const QImage image = Render(hatch, QSize(48, 40), bsDiagCross, colour);
     const QRgb line = platform::ToQColor(colour).rgb();
     int lines = 0, gaps = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -97,15 +113,43 @@ void TestMarkShape::hatchCrossesInItsColourAndLeavesGaps()
     QVERIFY(downLeft > image.height());
 }
 
-void TestMarkShape::equalWriteIsNoChange()
+void TestMarkShape::sameAsThePatternBrush_data()
 {
-    TShape shape;
-    shape.setBrush(bsDiagCross, 0x008000);
-    shape.setBrush(bsClear, 0x123456); // a clear brush's colour is never seen
-    QCOMPARE(shape.brushStyle(), bsClear);
-    shape.setBrush(bsDiagCross, 0x0000FF);
-    QCOMPARE(shape.brushStyle(), bsDiagCross);
-    QCOMPARE(shape.brushColor(), core::Color(0x0000FF));
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("1x at the corner") << 1.0 << QPoint(0, 0);
+    QTest::newRow("1x, a corner off the pattern's grid") << 1.0 << QPoint(3, 5);
+    QTest::newRow("2x") << 2.0 << QPoint(3, 5);
+    QTest::newRow("3x") << 3.0 << QPoint(1, 2);
+    QTest::newRow("1.5x, no whole-pixel period") << 1.5 << QPoint(1, 1);
+}
+
+void TestMarkShape::sameAsThePatternBrush()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPoint, at);
+    MarkHatch hatch;
+    const QSize size(61, 150); // several bands of rows
+    const QImage mine = Render(hatch, size, bsDiagCross, 0x008000, ratio, at);
+    const QImage reference = Reference(size, 0x008000, ratio, at);
+    QCOMPARE(mine.size(), reference.size());
+    for (int y = 0; y < mine.height(); ++y)
+        for (int x = 0; x < mine.width(); ++x)
+            QVERIFY2(mine.pixel(x, y) == reference.pixel(x, y),
+                     qPrintable(QStringLiteral("device pixel (%1,%2)").arg(x).arg(y)));
+}
+
+void TestMarkShape::oneTilePerColourAndRatio()
+{
+    MarkHatch hatch;
+    for (int i = 0; i < 3; ++i) {
+        Render(hatch, QSize(20, 20), bsDiagCross, 0x008000);
+        Render(hatch, QSize(90, 40), bsDiagCross, 0x008000);
+    }
+    QCOMPARE(hatch.tileCount(), std::size_t(1));
+    Render(hatch, QSize(20, 20), bsDiagCross, 0x0000FF);
+    Render(hatch, QSize(20, 20), bsDiagCross, 0x008000, 2);
+    QCOMPARE(hatch.tileCount(), std::size_t(3));
 }
 
 QTEST_MAIN(TestMarkShape)

@@ -2,6 +2,8 @@
 // and the blink of today.
 
 #include <QPushButton>
+#include <QHash>
+#include <QPaintEvent>
 #include <QSet>
 #include <QtTest>
 
@@ -16,20 +18,23 @@ namespace {
 constexpr core::LocalDateTime kWednesday{2024, 5, 15, 10, 20, 30}; // 1 May 2024 is a Wednesday: cell 3
 constexpr int kTodayCell = 3 + 14;
 
-QColor TextColor(const QWidget *w) { return w->palette().color(QPalette::WindowText); }
+QColor TextColor(const test::DayView &day) { return day.color(); }
 
-// Collects the widgets that paint while it lives.
+// Collects the widgets that paint while it lives, and what of each.
 class PaintRecorder : public QObject {
 public:
     PaintRecorder() { qApp->installEventFilter(this); }
     ~PaintRecorder() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             painted.insert(watched->objectName());
+            regions[watched->objectName()] += static_cast<QPaintEvent *>(event)->region();
+        }
         return false;
     }
     QSet<QString> painted;
+    QHash<QString, QRegion> regions;
 };
 
 } // namespace
@@ -64,7 +69,7 @@ void TestTick::firstTickReturnsToTodayWithoutMessage()
     QCOMPARE(int(form.Date.ViewYear), 2024);
     QCOMPARE(int(form.Date.ViewMonth), 5);
     QCOMPARE(form.TodayCell, kTodayCell);
-    QCOMPARE(f.day(kTodayCell)->text(), QStringLiteral("15"));
+    QCOMPARE(f.day(kTodayCell).text(), QStringLiteral("15"));
     QCOMPARE(form.applicationTitle(), QStringLiteral("[05月15日]Ondrel"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Ondrel"));
     QCOMPARE(f.messages, 0);
@@ -112,7 +117,7 @@ void TestTick::dateChanges()
         QCOMPARE(int(form.Date.ViewYear), year);
         QCOMPARE(int(form.Date.ViewMonth), month);
         QCOMPARE(int(form.Date.ViewDay), day);
-        QCOMPARE(f.day(form.TodayCell)->text(), QString::number(day));
+        QCOMPARE(f.day(form.TodayCell).text(), QString::number(day));
         QCOMPARE(form.applicationTitle(), QStringLiteral("[%1月%2日]Ondrel")
                                               .arg(month, 2, 10, QLatin1Char('0'))
                                               .arg(day, 2, 10, QLatin1Char('0')));
@@ -184,31 +189,34 @@ void TestTick::tickBusyWhileTheMessageIsUp()
     QCOMPARE(int(form.Date.ViewMonth), 7);
 }
 
-// The same on the window's own timer, with the message's loop running
-// inside the tick that the timer delivered.
+// The same on the window's own timer: the message stays up while the
+// timer goes on delivering ticks, which keep the clock running and stop at
+// TickBusy, and the tick that opened it has returned to the event loop.
 void TestTick::clockRunsOnItsTimerWhileTheMessageIsUp()
 {
     FormFixture f({2024, 5, 15, 23, 59, 58});
     TCalendarForm &form = f.create();
     form.Timer1Timer();
-    QStringList shownDuringMessage;
-    f.onMessage = [&] {
-        f.clock.set({2024, 5, 16, 0, 0, 2});
-        QEventLoop loop; // as the modal message runs one
-        QTimer::singleShot(2500, &loop, &QEventLoop::quit);
-        loop.exec();
-        shownDuringMessage << f.label("timep")->text();
-        f.clock.set({2024, 5, 16, 0, 0, 4});
-        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
-        loop.exec();
-        shownDuringMessage << f.label("timep")->text();
-    };
+    f.holdMessage = true;
     f.clock.set({2024, 5, 16, 0, 0, 0});
     form.findChild<QTimer *>(QStringLiteral("Timer1"))->start();
     QTRY_COMPARE_WITH_TIMEOUT(f.messages, 1, 3000);
-    QCOMPARE(shownDuringMessage, (QStringList{QStringLiteral("00時00分02秒"), QStringLiteral("00時00分04秒")}));
+    QCOMPARE(form.TickBusy, 1);
+    const core::Color colour = form.labelColor(form.TodayCell);
+    f.clock.set({2024, 5, 16, 0, 0, 2});
+    QTRY_COMPARE_WITH_TIMEOUT(f.label("timep")->text(), QStringLiteral("00時00分02秒"), 2500);
+    f.clock.set({2024, 5, 16, 0, 0, 4});
+    QTRY_COMPARE_WITH_TIMEOUT(f.label("timep")->text(), QStringLiteral("00時00分04秒"), 2500);
     QCOMPARE(f.messages, 1);
+    QCOMPARE(form.TickBusy, 1);
+    QCOMPARE(form.labelColor(form.TodayCell), colour); // no blink while it is up
+    // Closed: the tick's blink runs, and the next ticks run in full.
+    f.closeMessage();
     QCOMPARE(form.TickBusy, 0);
+    QCOMPARE(form.labelColor(form.TodayCell), core::BlinkColor(form.TodayColor, colour));
+    f.holdMessage = false;
+    f.clock.set({2024, 5, 17, 0, 0, 0});
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages, 2, 2500);
 }
 
 void TestTick::timeTextIsTwoDigits()
@@ -256,7 +264,7 @@ void TestTick::blink()
     TCalendarForm &form = f.create();
     form.fontOptions().fontColor1 = colour;
     form.RefreshAll(0);
-    QLabel *today = f.day(kTodayCell);
+    const test::DayView today = f.day(kTodayCell);
     const core::Color expected[] = {other, colour, other, colour};
     for (core::Color c : expected) {
         form.Timer1Timer();
@@ -306,7 +314,7 @@ void TestTick::tickDoesNoWorkThatDoesNotChange()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.Timer1Timer();
     // A layout left stale on purpose: a tick that laid out would mend it.
-    const QRect stale = form.findChild<QWidget *>(QStringLiteral("daywaku41"))->geometry();
+    const QRect stale = f.face()->frameRect(41);
     form.LayoutBusy = 1;
     const QSize larger = form.size() + QSize(70, 80);
     form.resize(larger);
@@ -323,15 +331,19 @@ void TestTick::tickDoesNoWorkThatDoesNotChange()
         QTest::qWait(30);
     }
     QCOMPARE(f.store.reads, reads);
-    QCOMPARE(form.findChild<QWidget *>(QStringLiteral("daywaku41"))->geometry(), stale);
-    const QString cell = QString::number(kTodayCell);
+    QCOMPARE(f.face()->frameRect(41), stale);
     const QSet<QString> allowed = {QStringLiteral("CalendarForm"), QStringLiteral("timep"),
-                                   QStringLiteral("timewaku"), "dayp" + cell, "daywaku" + cell,
-                                   "dmark" + cell};
+                                   QStringLiteral("timewaku"), QStringLiteral("dayface")};
     QVERIFY2(recorder.painted.contains(QStringLiteral("timep")), "the clock was not repainted");
-    QVERIFY2(recorder.painted.contains("dayp" + cell), "today's label was not repainted");
+    QVERIFY2(recorder.painted.contains(QStringLiteral("dayface")), "today's number was not repainted");
     const QSet<QString> extra = recorder.painted - allowed;
     QVERIFY2(extra.isEmpty(), qPrintable(QStringList(extra.values()).join(QLatin1Char(' '))));
+    // Of the face, today's number alone; of the window, what lies under it and the clock.
+    const QRect number = f.face()->numberRect(kTodayCell);
+    QCOMPARE(recorder.regions.value(QStringLiteral("dayface")).boundingRect(), number);
+    const QRegion under = QRegion(number.translated(f.face()->pos()))
+                          + QRegion(f.label(QStringLiteral("timep"))->geometry());
+    QCOMPARE(recorder.regions.value(QStringLiteral("CalendarForm")) - under, QRegion());
 }
 
 QTEST_MAIN(TestTick)

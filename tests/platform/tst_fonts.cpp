@@ -45,6 +45,8 @@ private slots:
     void initTestCase();
     void storedFacesResolveToJapaneseFaces_data();
     void storedFacesResolveToJapaneseFaces();
+    void resolveFamily_data();
+    void resolveFamily();
     void kanjiRendersWithTheSubstitute();
     void installingTwiceKeepsOneList();
     void characterHeight_data();
@@ -85,6 +87,30 @@ void TestFonts::storedFacesResolveToJapaneseFaces()
     const QFont stored = MakeFont(face, -16);
     QCOMPARE(stored.family(), face); // kept as stored
     QCOMPARE(resolved(stored), resolved(MakeFont(target, -16)));
+}
+
+// The family a stored face is drawn with, asked for by name: the same
+// glyphs as the substitution gives, with no substitution search.
+void TestFonts::resolveFamily_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("ＭＳ Ｐゴシック") << "ＭＳ Ｐゴシック" << "IPAPGothic";
+    QTest::newRow("ＭＳ ゴシック") << "ＭＳ ゴシック" << "IPAGothic";
+    QTest::newRow("MS PMincho") << "MS PMincho" << "IPAPMincho";
+    QTest::newRow("an installed face stays") << "IPAMincho" << "IPAMincho";
+    QTest::newRow("a face not installed stays") << "Some Face Not Installed" << "Some Face Not Installed";
+}
+
+void TestFonts::resolveFamily()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, family);
+    if (!installed(family) && family != QLatin1String("Some Face Not Installed"))
+        QSKIP("target face not installed");
+    QCOMPARE(ResolveFamily(face), family);
+    QCOMPARE(ResolveFamily(face), family); // the second time from what was found
+    QCOMPARE(resolved(MakeFont(ResolveFamily(face), -16)), resolved(MakeFont(face, -16)));
 }
 
 void TestFonts::kanjiRendersWithTheSubstitute()

@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+#include "mainwin/dayface.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "controls/bigbevel.h"
+#include "platform/color.h"
+#include "platform/hinttiming.h"
+
+namespace ondrel {
+
+namespace {
+
+constexpr int kBevelWidth = 2; // every day frame: raised, two rings
+
+QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
+
+} // namespace
+
+TDayFace::TDayFace(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dayface"));
+    // Only the frames, hatches and numbers are ours: the window's wallpaper
+    // is painted beneath before the face draws.
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_font = font();
+}
+
+void TDayFace::setCellLayout(const core::PageLayout &layout)
+{
+    QRect all;
+    for (int n = 0; n < kCells; ++n)
+        all |= ToQRect(layout.daywaku[n]) | ToQRect(layout.dmark[n]) | ToQRect(layout.dayp[n]);
+    const QPoint origin = all.topLeft();
+    bool changed = geometry() != all;
+    for (int n = 0; n < kCells; ++n) {
+        Cell &c = m_cells[n];
+        const QRect frame = ToQRect(layout.daywaku[n]).translated(-origin);
+        const QRect mark = ToQRect(layout.dmark[n]).translated(-origin);
+        const QRect number = ToQRect(layout.dayp[n]).translated(-origin);
+        if (c.frame != frame || c.markArea != mark || c.number != number) {
+            c.frame = frame;
+            c.markArea = mark;
+            c.number = number;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    setGeometry(all);
+    update();
+}
+
+void TDayFace::setDayFont(const QFont &font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    update();
+}
+
+void TDayFace::setCaption(int n, const QString &caption)
+{
+    if (!valid(n) || m_cells[n].caption == caption)
+        return;
+    m_cells[n].caption = caption;
+    update(m_cells[n].number);
+}
+
+void TDayFace::setColor(int n, core::Color color)
+{
+    if (!valid(n) || m_cells[n].color == color)
+        return;
+    m_cells[n].color = color;
+    if (!m_cells[n].caption.isEmpty())
+        update(m_cells[n].number);
+}
+
+void TDayFace::setHint(int n, const QString &hint)
+{
+    if (valid(n))
+        m_cells[n].hint = hint;
+}
+
+void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
+{
+    if (!valid(n))
+        return;
+    Cell &c = m_cells[n];
+    if (style == c.mark && (style == bsClear || color == c.markColor))
+        return;
+    c.mark = style;
+    c.markColor = color;
+    update(c.markArea);
+}
+
+QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : QString(); }
+int TDayFace::dayOf(int n) const { return valid(n) ? m_cells[n].caption.toInt() : 0; }
+core::Color TDayFace::color(int n) const { return valid(n) ? m_cells[n].color : 0; }
+QString TDayFace::hint(int n) const { return valid(n) ? m_cells[n].hint : QString(); }
+TBrushStyle TDayFace::markStyle(int n) const { return valid(n) ? m_cells[n].mark : bsClear; }
+core::Color TDayFace::markColor(int n) const { return valid(n) ? m_cells[n].markColor : 0; }
+QRect TDayFace::frameRect(int n) const { return valid(n) ? m_cells[n].frame : QRect(); }
+QRect TDayFace::markRect(int n) const { return valid(n) ? m_cells[n].markArea : QRect(); }
+QRect TDayFace::numberRect(int n) const { return valid(n) ? m_cells[n].number : QRect(); }
+
+int TDayFace::cellAt(const QPoint &pos) const
+{
+    for (int n = kCells - 1; n >= 0; --n)
+        if (m_cells[n].number.contains(pos))
+            return n;
+    return -1;
+}
+
+QRect TDayFace::bounds(const Cell &cell) const { return cell.frame | cell.markArea | cell.number; }
+
+void TDayFace::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setFont(m_font);
+    const QRect dirty = event->rect();
+    for (const Cell &cell : m_cells)
+        if (bounds(cell).intersects(dirty))
+            drawCell(painter, cell);
+}
+
+// Mark, frame, number: each over the one before, as the cell's three controls lay.
+void TDayFace::drawCell(QPainter &painter, const Cell &cell)
+{
+    m_hatch.paint(painter, cell.markArea, cell.mark, cell.markColor);
+    DrawBevel(painter, cell.frame, bsRaised, kBevelWidth,
+              platform::ToQColor(platform::kBtnHighlight, palette()),
+              platform::ToQColor(platform::kBtnShadow, palette()));
+    if (cell.caption.isEmpty() || cell.number.isEmpty())
+        return;
+    // Centred in its rectangle and cut at its edges, as a label draws. The
+    // rectangle's corner is the origin, as a label's was: the centred text
+    // then falls on the same fractions of a device pixel at any scale.
+    const QRect inside(QPoint(0, 0), cell.number.size());
+    painter.translate(cell.number.topLeft());
+    painter.setClipRect(inside);
+    painter.setPen(platform::ToQColor(cell.color));
+    painter.drawText(inside, Qt::AlignCenter | Qt::TextForceLeftToRight, cell.caption);
+    painter.setClipping(false);
+    painter.translate(-cell.number.topLeft());
+}
+
+void TDayFace::mousePressEvent(QMouseEvent *event)
+{
+    const int cell = event->button() == Qt::LeftButton ? cellAt(event->position().toPoint()) : -1;
+    if (cell < 0) {
+        QWidget::mousePressEvent(event); // to the window, as a press beside a label went
+        return;
+    }
+    m_pressed = cell;
+    event->accept();
+}
+
+// A click is a press and a release on the same cell; the release of a
+// double-click's second press is none.
+void TDayFace::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = m_pressed;
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = -1;
+    if (pressed >= 0 && cellAt(event->position().toPoint()) == pressed)
+        emit clicked(pressed);
+}
+
+void TDayFace::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const int cell = event->button() == Qt::LeftButton ? cellAt(event->position().toPoint()) : -1;
+    if (cell < 0) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_pressed = -1;
+    event->accept();
+    emit doubleClicked(cell);
+}
+
+bool TDayFace::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const int cell = cellAt(help->pos());
+    if (cell < 0 || m_cells[cell].hint.isEmpty()) {
+        platform::ShowHint(help->globalPos(), QString(), this, QRect());
+        event->ignore();
+        return true;
+    }
+    // Up until the pointer leaves the number, so the next cell shows its own.
+    platform::ShowHint(help->globalPos(), m_cells[cell].hint, this, m_cells[cell].number);
+    return true;
+}
+
+} // namespace ondrel

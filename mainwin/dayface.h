@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// TDayFace: the 42 day cells of the month page as one widget. Each cell is
+// the raised bevel frame daywaku<N>, the mark dmark<N> inside it and the day
+// number dayp<N> over both, placed at the rectangles the page layout
+// computes; nothing else is drawn, so the wallpaper painted beneath shows
+// through every other pixel. Clicks, double-clicks and hints are found by
+// hit-testing the numbers' rectangles, as each number was its own label.
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <array>
+
+#include "core/calendar.h"
+#include "core/layout.h"
+#include "core/settings.h"
+#include "mainwin/markshape.h"
+
+namespace ondrel {
+
+class TDayFace : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCells = core::kCellCount;
+
+    explicit TDayFace(QWidget *parent = nullptr);
+
+    // Places the cells at layout's daywaku, dmark and dayp rectangles (the
+    // parent's coordinates) and makes the face just large enough to hold
+    // them all. An unchanged layout changes nothing.
+    void setCellLayout(const core::PageLayout &layout);
+    // The font of every day number.
+    void setDayFont(const QFont &font);
+
+    // What cell n (0..41) shows. Each setter ignores a write of the value
+    // held and otherwise repaints only the part of the face it changes.
+    void setCaption(int n, const QString &caption); // "1".."31", empty outside the month
+    void setColor(int n, core::Color color);         // the number's colour
+    void setHint(int n, const QString &hint);         // empty for none
+    void setMark(int n, TBrushStyle style, core::Color color); // a clear mark's colour is no change
+
+    // Reading back, for the window, tests and assistive technology. Rects are
+    // in the face's coordinates; an index outside 0..41 gives empty values.
+    const QFont &dayFont() const { return m_font; }
+    QString caption(int n) const;
+    int dayOf(int n) const; // the caption's day number, 0 for an empty cell
+    core::Color color(int n) const;
+    QString hint(int n) const;
+    TBrushStyle markStyle(int n) const;
+    core::Color markColor(int n) const;
+    QRect frameRect(int n) const;  // daywaku<N>
+    QRect markRect(int n) const;   // dmark<N>
+    QRect numberRect(int n) const; // dayp<N>: where its number is drawn and clicked
+    // The cell whose number rectangle holds pos (the later cell where two
+    // overlap, as the later label lay on top), or -1.
+    int cellAt(const QPoint &pos) const;
+
+signals:
+    // A left press and release on the same cell; a left double-click. Cells
+    // without a day are reported too: the handlers decide.
+    void clicked(int cell);
+    void doubleClicked(int cell);
+
+protected:
+    bool event(QEvent *event) override; // the hints
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    struct Cell {
+        QString caption;
+        core::Color color = 0;
+        QString hint;
+        TBrushStyle mark = bsClear;
+        core::Color markColor = 0;
+        QRect frame, markArea, number; // face coordinates
+    };
+    static bool valid(int n) { return n >= 0 && n < kCells; }
+    void drawCell(QPainter &painter, const Cell &cell);
+    QRect bounds(const Cell &cell) const;
+
+    std::array<Cell, kCells> m_cells;
+    QFont m_font;
+    MarkHatch m_hatch;
+    int m_pressed = -1; // the cell a left press went to, until its release
+};
+
+} // namespace ondrel
