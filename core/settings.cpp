@@ -56,15 +56,23 @@ Settings LoadSettings(ProfileStore &store)
 
     s.MessageBeep = store.getInt(key::kOptSection, key::kMessageBeep, 0);
     s.ShowToday = store.getInt(key::kOptSection, key::kShowToday, 0);
+    s.OnAllDesktops = store.getInt(key::kOptSection, key::kOnAllDesktops, 0);
+    s.KeepBelow = store.getInt(key::kOptSection, key::kKeepBelow, 0);
+    s.HideTaskbar = store.getInt(key::kOptSection, key::kHideTaskbar, 0);
     return s;
 }
 
-void SaveSettings(ProfileStore &store, const Settings &settings)
+void SavePlacement(ProfileStore &store, const Settings &settings)
 {
     store.write(key::kPosSection, key::kWinPosX, IntText(settings.Left));
     store.write(key::kPosSection, key::kWinPosY, IntText(settings.Top));
     store.write(key::kPosSection, key::kWinPosW, IntText(settings.Width));
     store.write(key::kPosSection, key::kWinPosH, IntText(settings.Height));
+}
+
+void SaveSettings(ProfileStore &store, const Settings &settings)
+{
+    SavePlacement(store, settings);
 
     const FontOptions &f = settings.font;
     store.write(key::kOptSection, key::kFontColor1, IntText(static_cast<int32_t>(f.fontColor1)));

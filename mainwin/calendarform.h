@@ -34,6 +34,7 @@ class TFontOptionForm;
 class TShape;
 class Tscdlopt;
 class WindowMenus;
+class WindowPlacement;
 
 inline constexpr char kAppTitle[] = "Ondrel"; // caption, and the application title until the first tick
 
@@ -89,6 +90,9 @@ public:
     void AppMessageHook(unsigned command);
     void ToggleMessageBeep(int noSave);
     void ToggleShowToday(int noSave);
+    void ToggleOnAllDesktops(int noSave);
+    void ToggleKeepBelow(int noSave);
+    void ToggleHideTaskbar(int noSave);
     void OpenFontOptions();
     void OpenAbout();
     void AppMinimized();
@@ -113,6 +117,9 @@ public:
     int32_t MessageBeepOn = 0;
     int32_t ShowTodayOn = 0;
     int32_t IsMinimized = 0;
+    int32_t OnAllDesktopsOn = 0; // the desktop-widget toggles, as MessageBeepOn
+    int32_t KeepBelowOn = 0;
+    int32_t HideTaskbarOn = 0;
     int RelayoutOnRestore = 0; // a minimized start lays out at its first restore
 
 signals:
@@ -141,6 +148,8 @@ private:
     int textWidth(int fontHeight, std::string_view sample) const;
     static QFont PlainFont(int fontHeight);
     void startMinimizedFirstHalf();
+    void loadDesktopToggles();
+    void PlacementSettled();
     void showAtStart();
     void paintAtOnce();
 
@@ -174,6 +183,10 @@ private:
     QLabel *m_pressedDay = nullptr; // a day label pressed and not yet released
 
     WindowMenus *m_menus = nullptr;
+    WindowPlacement *m_placement = nullptr;
+    QRect m_storedPlacement;        // as the file holds it (read, or last written)
+    int32_t m_storedMinimized = 0;
+    bool m_minimizedWritten = false; // "Minimized" written in this run
     SeeThroughBackground *m_background = nullptr;
     TAboutForm *m_about = nullptr;
     TFontOptionForm *m_fontOptions = nullptr;

@@ -150,7 +150,7 @@ void TestCommands::otherCommandsPassUntouched()
     FormFixture f;
     TCalendarForm &form = f.create();
     const std::string before = f.store.text();
-    for (unsigned id : {0xF020u, 0xF060u, 0xF120u, 0xEFF3u, 0xEFF0u | 0x10000u, 0u})
+    for (unsigned id : {0xF020u, 0xF060u, 0xF120u, 0xEFF6u, 0xEFF0u | 0x10000u, 0u})
         form.AppMessageHook(id);
     QCOMPARE(f.store.text(), before);
     QCOMPARE(form.MessageBeepOn, 0);
@@ -224,7 +224,7 @@ void TestCommands::minimizedStartLaysOutAtFirstRestoreOnly()
     QVERIFY(form.isMinimized());
     QCOMPARE(form.IsMinimized, 1);
     QCOMPARE(form.RelayoutOnRestore, 1);
-    QCOMPARE(form.geometry(), QRect(40, 30, 320, 240)); // waiting at its stored place
+    QCOMPARE(form.frameGeometry(), QRect(40, 30, 320, 240)); // waiting at its stored place
     QCOMPARE(f.store.writes(), 0);
 
     // A control moved out of place shows whether a layout ran since.
