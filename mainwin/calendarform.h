@@ -98,6 +98,10 @@ public:
     void AppMinimized();
     void AppRestored();
 
+    // Writes what the close writes, without closing: the session manager's
+    // request before it ends the session.
+    void CommitData();
+
     // The application title: "Ondrel", then the date title of the last tick
     // that saw a new date. Kept here; the taskbar and the tray only show it.
     const QString &applicationTitle() const { return m_title; }

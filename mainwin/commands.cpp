@@ -178,6 +178,15 @@ void TCalendarForm::OpenAbout()
 
 void TCalendarForm::AppMinimized() { IsMinimized = 1; }
 
+void TCalendarForm::CommitData()
+{
+    FormCloseQuery();
+    if (m_placement)
+        m_storedPlacement = m_placement->outer();
+    m_storedMinimized = IsMinimized;
+    m_minimizedWritten = true;
+}
+
 void TCalendarForm::AppRestored()
 {
     IsMinimized = 0;

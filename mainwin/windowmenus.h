@@ -48,6 +48,10 @@ public:
     QMenu *appMenu() const;           // the tray icon's menu; built even without a tray
     QSystemTrayIcon *trayIcon() const; // null while the desktop has no tray
 
+    // Shows the window normally if it is minimized or hidden, raises it and
+    // gives it the focus: the tray icon's click, and a second start's hand-over.
+    void bringBack();
+
 signals:
     // An appended item was chosen from either menu: one of the Cmd ids,
     // emitted once per choice. The standard commands act on the window
@@ -67,7 +71,6 @@ private:
     void updateStandardItems(int menuIndex);
     void updateTrayIcon();
     void restoreWindow();
-    void bringBack();
 
     struct Impl;
     Impl *d;
