@@ -13,7 +13,6 @@ import calendar
 import datetime
 import os
 import random
-import socket
 import struct
 import sys
 import zlib
@@ -21,6 +20,8 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Layout, Rect, SCREEN_W, SCREEN_H  # noqa: E402
+import Xlib.display  # noqa: E402  (harness makes Debian's python3-xlib importable)
+from Xlib import X, Xatom  # noqa: E402
 
 MOSTLY = 0.5     # share of exact pixels in an area that also holds text
 OPAQUE = 0.02    # most an opaque face may share with the noise by chance
@@ -154,56 +155,33 @@ def month_cells(today):
     return (weekday + 1) % 7, days
 
 
-class RootSetter(harness.X11Client):
-    """A bare X client that sets the root's wallpaper properties the way
-    setters do, including the broken ways: a freed pixmap, a bitmap, a 1 x 1
-    pixmap, a pixmap smaller than the screen. Its pixmaps outlive it."""
-
-    PIXMAP = 20  # predefined atom
+class RootSetter:
+    """An X client of its own that sets the root's wallpaper properties the
+    way setters do, including the broken ways: a freed pixmap, a bitmap, a
+    1 x 1 pixmap, a pixmap smaller than the screen. Its pixmaps outlive it."""
 
     def __init__(self, display):
-        super().__init__(display)
-        self.next_id = 1
-        self.gcs = {}
-        self._send(struct.pack("<BBH", 112, 1, 1))  # SetCloseDownMode RetainPermanent
-
-    def _send(self, request):
-        self.sock.sendall(request + b"\0" * ((4 - len(request) % 4) % 4))
-
-    def _id(self):
-        rid = self.id_base | (self.next_id & self.id_mask)
-        self.next_id += 1
-        return rid
+        self.d = Xlib.display.Display(":%d" % display)
+        self.errors = []
+        self.d.set_error_handler(lambda err, *_: self.errors.append(err))
+        self.screen = self.d.screen()
+        self.root = self.screen.root
+        self.root_depth = self.screen.root_depth
+        self.d.set_close_down_mode(X.RetainPermanent)
 
     def sync(self):
         """A round trip; raises on any error the server sent before it."""
-        self._send(struct.pack("<BxH", 43, 1))  # GetInputFocus
-        while True:
-            packet = self._read(32)
-            if packet[0] == 0:
-                raise harness.HarnessError("X error %d on request %d" % (packet[1], packet[10]))
-            if packet[0] == 1:
-                self._read(struct.unpack("<I", packet[4:8])[0] * 4)
-                return
-
-    def atom(self, name):
-        raw = name.encode()
-        self._send(struct.pack("<BBHHxx", 16, 0, 2 + (len(raw) + 3) // 4, len(raw)) + raw)
-        while True:
-            packet = self._read(32)
-            if packet[0] == 1:
-                return struct.unpack("<I", packet[8:12])[0]
-            if packet[0] == 0:
-                raise harness.HarnessError("InternAtom %s failed" % name)
+        self.d.sync()
+        if self.errors:
+            err, self.errors = self.errors[0], []
+            raise harness.HarnessError("X error %s" % err)
 
     def pixmap(self, w, h, depth=None, view=None):
         """A new pixmap; for the root's depth, filled from view.row()."""
         depth = depth or self.root_depth
-        pid = self._id()
-        self._send(struct.pack("<BBHIIHH", 53, depth, 4, pid, self.root, w, h))
+        pix = self.root.create_pixmap(w, h, depth)
         if view is not None and depth == self.root_depth:
-            gc = self._id()
-            self._send(struct.pack("<BxHIII", 55, 4, gc, pid, 0))
+            gc = pix.create_gc()
             rows = max(1, 200000 // (w * 4))  # within the core request size
             for y0 in range(0, h, rows):
                 n = min(rows, h - y0)
@@ -212,27 +190,25 @@ class RootSetter(harness.X11Client):
                     rgb = view.row(0, y, w)
                     for i in range(0, len(rgb), 3):
                         data += bytes((rgb[i + 2], rgb[i + 1], rgb[i], 0))  # BGRX, 32 bits a pixel
-                self._send(struct.pack("<BBHIIHHhhBBxx", 72, 2, 6 + len(data) // 4, pid, gc,
-                                       w, n, 0, y0, 0, depth) + bytes(data))
-            self._send(struct.pack("<BxHI", 60, 2, gc))  # FreeGC
+                pix.put_image(gc, 0, y0, w, n, X.ZPixmap, depth, 0, bytes(data))
+            gc.free()
         self.sync()
-        return pid
+        return pix.id
 
     def free(self, pid):
-        self._send(struct.pack("<BxHI", 54, 2, pid))
+        self.d.create_resource_object("pixmap", pid).free()
         self.sync()
 
     def set(self, name, pid):
-        self._send(struct.pack("<BBHIIIBxxxI", 18, 0, 7, self.root, self.atom(name), self.PIXMAP, 32, 1)
-                   + struct.pack("<I", pid))
+        self.root.change_property(self.d.intern_atom(name), Xatom.PIXMAP, 32, [pid])
         self.sync()
 
     def delete(self, name):
-        self._send(struct.pack("<BxHII", 19, 3, self.root, self.atom(name)))
+        self.root.delete_property(self.d.intern_atom(name))
         self.sync()
 
     def close(self):
-        self.sock.close()
+        self.d.close()
 
 
 class Clipped:
