@@ -68,6 +68,9 @@ Session, in the order a test usually uses it:
                                 taskbar would; works on a minimized window
   x_display()                   a python-xlib connection to the session's
                                 display (closed at teardown)
+  start_tray() -> Popen          trayer, an XEmbed system tray, once it owns
+                                the tray selection
+  tray_icon() -> Rect or None   where the program's icon sits in the tray
   wait_exit(timeout) -> exit code
   read_ini() -> Ini; ini_bytes() -> bytes
   check(cond, what), check_eq(actual, expected, what)
@@ -723,6 +726,38 @@ class Session:
         if self.xlib is None:
             self.xlib = Xlib.display.Display(":%d" % self.display)
         return self.xlib
+
+    def selection_owner(self, name):
+        d = self.x_display()
+        return d.get_selection_owner(d.intern_atom(name))
+
+    def start_tray(self, timeout=20):
+        tray = self.start_client("trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                 "--width", "120", "--height", "28")
+        selection = "_NET_SYSTEM_TRAY_S0"
+        if not self.wait_until(lambda: self.selection_owner(selection) not in (0, X.NONE), timeout):
+            raise HarnessError("trayer took no tray selection within %gs" % timeout)
+        log("trayer owns %s" % selection)
+        return tray
+
+    def tray_icon(self):
+        """The screen rectangle of the program's window embedded in trayer's
+        panel (WM_CLASS class "Ondrel"), or None."""
+        out = self.run("xwininfo", "-root", "-tree")
+        panel_depth = None
+        for line in out.splitlines():
+            depth = len(line) - len(line.lstrip())
+            if panel_depth is not None and depth <= panel_depth:
+                panel_depth = None
+            if '("panel" "trayer")' in line:
+                panel_depth = depth
+            elif panel_depth is not None and re.search(r'\("[^"]*" "Ondrel"\)', line):
+                m = re.search(r"(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
+                if m:
+                    w, h, x, y = (int(v) for v in m.groups())
+                    if w > 1 and h > 1:
+                        return Rect(x, y, w, h)
+        return None
 
     def wm_close(self, wid):
         client_message(self.x_display(), wid, "_NET_CLOSE_WINDOW", [0, 2])

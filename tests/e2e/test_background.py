@@ -1,8 +1,8 @@
 """The see-through background as a user sees it: wherever the calendar's
 client area is not covered by a button, a weekday panel, a frame line or
 text, the screen shows exactly the desktop wallpaper pixel at that place,
-after every move, after every change of wallpaper, and never another window
-lying underneath.
+after every move, after every restore, after every change of wallpaper,
+and never another window lying underneath.
 
 The wallpapers are screen-sized random noise, so a picture shifted by one
 pixel, scaled, or taken from anything but the root pixmap matches almost
@@ -15,6 +15,7 @@ import os
 import random
 import struct
 import sys
+import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -238,9 +239,18 @@ class Solid:
 
 def settle(t, label, view, wid, timeout=8, **kw):
     """Screenshots until the window's face passes the survey or timeout;
-    returns (survey, image, client) of the last picture, which is kept."""
-    client = t.geometry(wid)
-    img, _ = t.shot_until(label, lambda im: Survey(im, view, client, **kw).ok, timeout=timeout)
+    returns (survey, image, client) of the last picture, which is kept. The
+    client area is asked again with each picture: a window manager's
+    animation may still be moving it (a picture taken before a move fails
+    the survey and is taken again)."""
+    where = {}
+
+    def passes(im):
+        where["client"] = t.geometry(wid)
+        return Survey(im, view, where["client"], **kw).ok
+
+    img, _ = t.shot_until(label, passes, timeout=timeout)
+    client = where["client"]
     return Survey(img, view, client, **kw), img, client
 
 
@@ -358,6 +368,65 @@ def other_windows_do_not_show_through(t):
     t.check(s.ok, "uncovered again: the repainted part lines up with the wallpaper (%s)" % s.report())
 
 
+def minimize(t, wid):
+    t.xdotool("windowminimize", "--sync", wid, check=False)
+    if not t.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in t.net_wm_state(wid), timeout=5):
+        raise harness.HarnessError("the window did not minimize")
+    time.sleep(0.5)  # a hand's pace: the animation has ended
+
+
+def aligned_after_every_restore(t):
+    """Minimized and restored by every way there is, with openbox's iconify
+    animation on (its default), the face lines up with the wallpaper again:
+    the frame moves while the animation runs, and Qt hears of no move."""
+    a = Noise(51)
+    set_wallpaper(t, a)
+    t.start_tray()
+    t.launch()
+    wid = t.wait_window()
+    move(t, wid, 300, 200)
+    s, _, _ = settle(t, "before-minimizing", a, wid)
+    t.check(s.ok, "before minimizing: the face shows the wallpaper under it (%s)" % s.report())
+
+    def by_wm():
+        t.xdotool("windowactivate", wid, check=False)
+
+    def by_tray():
+        icon = t.wait_until(t.tray_icon, timeout=10)
+        if icon is None:
+            raise harness.HarnessError("no tray icon to click")
+        t.click(*icon.center)
+
+    for label, restore in (("window-manager", by_wm), ("tray-icon", by_tray), ("window-manager-again", by_wm)):
+        minimize(t, wid)
+        restore()
+        t.check(t.wait_until(lambda: t.map_state(wid) == "IsViewable", timeout=5),
+                "%s: the window is shown again" % label)
+        s, _, client = settle(t, "restored-by-" + label, a, wid)
+        t.check(client.pos == (300, 200), "%s: back at its place (%r)" % (label, client))
+        t.check(s.ok, "restored by the %s: the face shows the wallpaper under it (%s)"
+                % (label.replace("-", " "), s.report()))
+    frame = t.frame_geometry(wid)
+    t.close(wid)
+    t.wait_exit(10)
+
+    # Closed minimized, started minimized: the first restore.
+    ini = t.read_ini()
+    t.check_eq(ini.get("Position & Size Seting", "Minimized"), "0", "closed shown")
+    t.write_ini(t.ini_bytes().replace(b"Minimized=0", b"Minimized=1"))
+    t.launch()
+    wid = t.wait_window(mapped=False)
+    t.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in t.net_wm_state(wid), timeout=10)
+    time.sleep(0.5)
+    by_wm()
+    t.check(t.wait_until(lambda: t.map_state(wid) == "IsViewable", timeout=5),
+            "minimized start: the first restore shows the window")
+    s, _, client = settle(t, "first-restore-after-minimized-start", a, wid)
+    t.check(t.frame_geometry(wid).pos == frame.pos, "minimized start: at its stored place")
+    t.check(s.ok, "minimized start, first restore: the face shows the wallpaper under it (%s; %r)"
+            % (s.report(), client))
+
+
 def root_pixmap_edge_cases(t):
     """The root pixmap as setters leave it, broken ways included."""
     wid = start(t, Noise(41))
@@ -410,4 +479,4 @@ def root_pixmap_edge_cases(t):
 
 if __name__ == "__main__":
     harness.main([aligned_after_every_move, aligned_after_resizes, repaints_all_on_wallpaper_change,
-                  other_windows_do_not_show_through, root_pixmap_edge_cases])
+                  other_windows_do_not_show_through, aligned_after_every_restore, root_pixmap_edge_cases])
