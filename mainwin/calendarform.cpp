@@ -245,6 +245,9 @@ void TCalendarForm::LoadSettings()
         screens.push_back(s->geometry());
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QRect available = primary ? primary->availableGeometry() : QRect();
+    // The desktop-widget toggles first: the stacking one is a flag Qt can
+    // give a native window only when it makes it.
+    loadDesktopToggles();
     // The stored numbers are the outer window's, frame included.
     m_storedPlacement = QRect(m_settings.Left, m_settings.Top, m_settings.Width, m_settings.Height);
     m_placement = new WindowPlacement(this);
@@ -265,7 +268,6 @@ void TCalendarForm::LoadSettings()
     ToggleMessageBeep(1);
     ShowTodayOn = m_settings.ShowToday == 0 ? 1 : 0;
     ToggleShowToday(1);
-    loadDesktopToggles();
 }
 
 int TCalendarForm::FillMonthPage(uint16_t day)

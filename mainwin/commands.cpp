@@ -125,13 +125,16 @@ void TCalendarForm::ToggleHideTaskbar(int noSave)
 }
 
 // As for the two toggles of LoadSettings: each starts opposite and is
-// flipped back without saving, which sets its marks and applies it.
+// flipped back without saving, which sets its marks and applies it. Keep
+// Below first, while the native window is still to be made: Qt's xcb plugin
+// makes a window anew for a later change of that flag, and what the other
+// two wrote on the old one would be lost.
 void TCalendarForm::loadDesktopToggles()
 {
-    OnAllDesktopsOn = m_settings.OnAllDesktops == 0 ? 1 : 0;
-    ToggleOnAllDesktops(1);
     KeepBelowOn = m_settings.KeepBelow == 0 ? 1 : 0;
     ToggleKeepBelow(1);
+    OnAllDesktopsOn = m_settings.OnAllDesktops == 0 ? 1 : 0;
+    ToggleOnAllDesktops(1);
     HideTaskbarOn = m_settings.HideTaskbar == 0 ? 1 : 0;
     ToggleHideTaskbar(1);
 }

@@ -68,11 +68,14 @@ void WindowPlacement::apply(const QRect &outer)
         const auto told = x->estimateFrameExtents(w, kFrameEstimateMs);
         frame = told.value_or(QMargins());
         m_checkFrame = !told;
-        connect(x, &platform::X11::windowPropertyChanged, this, [this, x](quint32 id, quint32 atom) {
-            if (m_checkFrame && m_window && id == quint32(m_window->internalWinId())
-                && atom == x->atom("_NET_FRAME_EXTENTS"))
-                frameKnown();
-        }, Qt::UniqueConnection);
+        if (m_checkFrame) {
+            const quint32 extents = x->atom("_NET_FRAME_EXTENTS");
+            connect(x, &platform::X11::windowPropertyChanged, this, [this, extents](quint32 id, quint32 atom) {
+                const QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+                if (m_checkFrame && atom == extents && handle && id == quint32(handle->winId()))
+                    frameKnown();
+            });
+        }
     } else {
         w->winId();
         if (const QWindow *handle = w->windowHandle()) {

@@ -43,10 +43,16 @@ int displayScreenNumber()
     return number;
 }
 
+// The top-level's native window as it is now: Qt's xcb plugin makes a new
+// one for a change of the stacking flags, and only the QWindow knows it.
 xcb_window_t nativeId(const QWidget *window)
 {
     const QWidget *top = window ? window->window() : nullptr;
-    return top && top->internalWinId() ? xcb_window_t(top->internalWinId()) : XCB_NONE;
+    if (!top || !top->internalWinId())
+        return XCB_NONE;
+    if (QWindow *handle = top->windowHandle(); handle && handle->handle())
+        return xcb_window_t(handle->winId());
+    return xcb_window_t(top->internalWinId());
 }
 
 // Qt's fallback where the server can't be asked: its own idea, in device pixels.

@@ -89,6 +89,9 @@ void TestCommands::togglesFlipBothMenusAndWriteAtOnce_data()
     QTest::newRow("Message Beep from the tray menu") << uint(CmdMessageBeep) << "MessageBeep" << true;
     QTest::newRow("Show Today from the window menu") << uint(CmdShowToday) << "ShowToday" << false;
     QTest::newRow("Show Today from the tray menu") << uint(CmdShowToday) << "ShowToday" << true;
+    QTest::newRow("On All Desktops from the window menu") << uint(CmdOnAllDesktops) << "OnAllDesktops" << false;
+    QTest::newRow("Keep Below Windows from the tray menu") << uint(CmdKeepBelow) << "KeepBelow" << true;
+    QTest::newRow("Hide from Taskbar from the window menu") << uint(CmdHideTaskbar) << "HideTaskbar" << false;
 }
 
 void TestCommands::togglesFlipBothMenusAndWriteAtOnce()
@@ -110,9 +113,16 @@ void TestCommands::togglesFlipBothMenusAndWriteAtOnce()
         QCOMPARE(Item(chosen, id)->isChecked(), on);
         QCOMPARE(Item(other, id)->isChecked(), on);
     }
-    // The other toggle was not touched.
-    const char *otherKey = id == CmdMessageBeep ? "ShowToday" : "MessageBeep";
-    QCOMPARE(Stored(f.store, otherKey), std::string("<none>"));
+    // The other toggles were not touched.
+    for (const char *otherKey : {"MessageBeep", "ShowToday", "OnAllDesktops", "KeepBelow", "HideTaskbar"})
+        if (k != otherKey)
+            QCOMPARE(Stored(f.store, otherKey), std::string("<none>"));
+    // The stacking toggle reaches the window's flags, on and off.
+    if (id == CmdKeepBelow) {
+        QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+        Item(chosen, id)->trigger();
+        QVERIFY(!form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    }
 }
 
 void TestCommands::storedToggleChecksAndWritesNothing_data()
@@ -129,14 +139,20 @@ void TestCommands::storedToggleChecksAndWritesNothing()
 {
     QFETCH(QByteArray, stored);
     QFETCH(bool, on);
-    FormFixture f({2024, 5, 15, 10, 0, 0},
-                  StartedProfile({}, "MessageBeep=" + stored.toStdString() + "\r\nShowToday="
-                                         + stored.toStdString() + "\r\n"));
+    std::string options;
+    for (const char *key : {"MessageBeep", "ShowToday", "OnAllDesktops", "KeepBelow", "HideTaskbar"})
+        options += std::string(key) + "=" + stored.toStdString() + "\r\n";
+    FormFixture f({2024, 5, 15, 10, 0, 0}, StartedProfile({}, options));
     TCalendarForm &form = f.create();
     QCOMPARE(f.store.writes(), 0);
     QCOMPARE(form.MessageBeepOn, on ? 1 : 0);
     QCOMPARE(form.ShowTodayOn, on ? 1 : 0);
-    for (unsigned id : {unsigned(CmdMessageBeep), unsigned(CmdShowToday)}) {
+    QCOMPARE(form.OnAllDesktopsOn, on ? 1 : 0);
+    QCOMPARE(form.KeepBelowOn, on ? 1 : 0);
+    QCOMPARE(form.HideTaskbarOn, on ? 1 : 0);
+    QCOMPARE(form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint), on);
+    for (unsigned id : {unsigned(CmdMessageBeep), unsigned(CmdShowToday), unsigned(CmdOnAllDesktops),
+                        unsigned(CmdKeepBelow), unsigned(CmdHideTaskbar)}) {
         QCOMPARE(Item(form.menus()->mainMenu(), id)->isChecked(), on);
         QCOMPARE(Item(form.menus()->appMenu(), id)->isChecked(), on);
     }
