@@ -10,11 +10,94 @@ namespace ondrel::platform {
 
 namespace {
 
-void rewriteIconName(QWidget *window)
-{
-    if (X11 *x = X11::instance(); x && !window->windowIconText().isEmpty())
-        x->writeIconName(window, window->windowIconText());
-}
+// What the program has asked of a window beyond Qt's own flags, written
+// again whenever Qt gives the window a new native window: Qt's xcb plugin
+// makes one anew at the show that follows a change of the stacking flags
+// (the translucent background and Keep Below do that), and Qt itself writes
+// only _NET_WM_ICON_NAME, and that only when it makes the window.
+class HintKeeper : public QObject {
+public:
+    explicit HintKeeper(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("ondrel-window-hints"));
+        window->installEventFilter(this);
+        watchHandle();
+    }
+
+    static HintKeeper *of(QWidget *window)
+    {
+        if (auto *k = window->findChild<QObject *>(QStringLiteral("ondrel-window-hints"), Qt::FindDirectChildrenOnly))
+            return static_cast<HintKeeper *>(k);
+        return new HintKeeper(window);
+    }
+
+    bool skipTaskbar = false;
+    bool allDesktops = false;
+
+    void applied() { m_writtenTo = currentId(); }
+
+    void writeIconName()
+    {
+        X11 *x = X11::instance();
+        if (x && !m_window->windowIconText().isEmpty())
+            x->writeIconName(m_window, m_window->windowIconText());
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::WinIdChange:
+        case QEvent::Show:
+            watchHandle();
+            rewriteIfNew();
+            break;
+        case QEvent::Expose:
+            if (watched != m_window)
+                rewriteIfNew();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    WId currentId() const
+    {
+        const QWindow *handle = m_window->windowHandle();
+        return handle && handle->handle() ? handle->winId() : 0;
+    }
+
+    void watchHandle()
+    {
+        if (QWindow *handle = m_window->windowHandle(); handle && handle != m_handle) {
+            handle->installEventFilter(this);
+            m_handle = handle;
+        }
+    }
+
+    void rewriteIfNew()
+    {
+        const WId id = currentId();
+        if (!id || id == m_writtenTo)
+            return;
+        m_writtenTo = id;
+        writeIconName();
+        X11 *x = X11::instance();
+        if (!x)
+            return;
+        if (skipTaskbar)
+            x->setWindowStates(m_window, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}, true);
+        if (allDesktops) {
+            x->setOnAllDesktops(m_window, true);
+            x->setWindowStates(m_window, {"_NET_WM_STATE_STICKY"}, true);
+        }
+    }
+
+    QWidget *m_window;
+    QWindow *m_handle = nullptr;
+    WId m_writtenTo = 0; // the native window that has all of it
+};
 
 // QWidget::setWindowFlags on a visible window hides it (it re-parents), so a
 // window with a native one gets the flag on its QWindow, which Qt's xcb
@@ -38,26 +121,8 @@ void setStackingFlag(QWidget *window, Qt::WindowType flag, Qt::WindowType opposi
     } else {
         window->setWindowFlags(flags);
     }
-    rewriteIconName(window);
+    HintKeeper::of(window)->writeIconName();
 }
-
-// Writes the icon name again whenever Qt gives the window a new native
-// window (a change of flags or attributes may), since Qt itself writes only
-// _NET_WM_ICON_NAME, and that only when it creates the window.
-class IconNameKeeper : public QObject {
-public:
-    explicit IconNameKeeper(QWidget *window) : QObject(window)
-    {
-        setObjectName(QStringLiteral("ondrel-icon-name"));
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
-            rewriteIconName(static_cast<QWidget *>(watched));
-        return false;
-    }
-};
 
 } // namespace
 
@@ -76,10 +141,15 @@ void SetOnAllDesktops(QWidget *window, bool on)
     X11 *x = X11::instance();
     if (!window || !x)
         return;
+    HintKeeper *keeper = HintKeeper::of(window);
+    keeper->allDesktops = on;
+    if (!x->available())
+        return;
     window->winId();
     x->setOnAllDesktops(window, on);
     x->setWindowStates(window, {"_NET_WM_STATE_STICKY"}, on);
-    rewriteIconName(window);
+    keeper->writeIconName();
+    keeper->applied();
 }
 
 void SetSkipTaskbar(QWidget *window, bool on)
@@ -87,9 +157,14 @@ void SetSkipTaskbar(QWidget *window, bool on)
     X11 *x = X11::instance();
     if (!window || !x)
         return;
+    HintKeeper *keeper = HintKeeper::of(window);
+    keeper->skipTaskbar = on;
+    if (!x->available())
+        return;
     window->winId();
     x->setWindowStates(window, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}, on);
-    rewriteIconName(window);
+    keeper->writeIconName();
+    keeper->applied();
 }
 
 void SetTaskbarTitle(QWidget *window, const QString &title)
@@ -98,10 +173,7 @@ void SetTaskbarTitle(QWidget *window, const QString &title)
         return;
     // Kept on the widget too, so a native window made later starts with it.
     window->setWindowIconText(title);
-    if (!window->findChild<QObject *>(QStringLiteral("ondrel-icon-name"), Qt::FindDirectChildrenOnly))
-        new IconNameKeeper(window);
-    if (X11 *x = X11::instance())
-        x->writeIconName(window, title);
+    HintKeeper::of(window)->writeIconName();
 }
 
 QString TaskbarTitle(const QWidget *window)

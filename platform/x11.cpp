@@ -203,10 +203,20 @@ struct X11::Impl : public QAbstractNativeEventFilter {
                        reinterpret_cast<const char *>(&ev));
     }
 
-    bool supportedByWm(uint32_t feature)
+    bool wmRunning()
     {
         const auto check = cardinals(screen->root, q->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
-        if (check.empty() || check[0] == XCB_NONE)
+        return !check.empty() && check[0] != XCB_NONE;
+    }
+
+    // A window the window manager looks after: only it may change the
+    // window's states then. Unmapped, or with no manager, the window's own
+    // property is the record.
+    bool managed(const QWidget *window) { return window->window()->isVisible() && wmRunning(); }
+
+    bool supportedByWm(uint32_t feature)
+    {
+        if (!wmRunning())
             return false;
         const auto supported = cardinals(screen->root, q->atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
         return std::find(supported.begin(), supported.end(), feature) != supported.end();
@@ -341,8 +351,8 @@ void X11::setWindowStates(QWidget *window, const QList<QByteArray> &states, bool
     for (const QByteArray &s : states)
         if (const uint32_t a = atom(s.constData()))
             wanted.push_back(a);
-    if (window->window()->isVisible()) {
-        // Managed (mapped or iconic): only the window manager changes it.
+    if (d->managed(window)) {
+        // Mapped or iconic: a request to the window manager.
         for (size_t i = 0; i < wanted.size(); i += 2) {
             const uint32_t second = i + 1 < wanted.size() ? wanted[i + 1] : 0;
             d->clientMessage(id, netState, {on ? 1u : 0u, wanted[i], second, kSourceApplication});
@@ -368,7 +378,7 @@ void X11::setOnAllDesktops(QWidget *window, bool on)
     if (!d->c || id == XCB_NONE)
         return;
     const uint32_t desktop = atom("_NET_WM_DESKTOP");
-    if (window->window()->isVisible()) {
+    if (d->managed(window)) {
         uint32_t target = kAllDesktops;
         if (!on) {
             const auto current = d->cardinals(d->screen->root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);

@@ -69,9 +69,9 @@ public:
     void watchRootProperties();
 
     // Window-manager states (_NET_WM_STATE_* names) added or removed: a
-    // request to the window manager while the window is shown (minimized
-    // included), else the window's own property, which Qt keeps when it maps
-    // the window.
+    // request to the window manager while it manages the window (shown,
+    // minimized included), else the window's own property, which Qt keeps
+    // when it maps the window.
     void setWindowStates(QWidget *window, const QList<QByteArray> &states, bool on);
     // On every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) or on the current one.
     void setOnAllDesktops(QWidget *window, bool on);
