@@ -14,7 +14,7 @@ A test script looks like this:
     def first_start(t):                      # t: harness.Session
         t.launch()                           # program in a fresh directory
         wid = t.wait_window()                # the main window, "Ondrel"
-        t.check(t.geometry(wid).size == (320, 240), "client is 320x240")
+        t.check(t.frame_geometry(wid).size == (320, 240), "window is 320x240")
         t.screenshot("first")                # saved under the results dir
         t.close(wid)                         # Alt+F4 through openbox
         ini = t.read_ini()                   # harness.Ini, decoded from cp932
