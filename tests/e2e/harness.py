@@ -743,7 +743,14 @@ class Session:
     def tray_icon(self):
         """The screen rectangle of the program's window embedded in trayer's
         panel (WM_CLASS class "Ondrel"), or None."""
-        out = self.run("xwininfo", "-root", "-tree")
+        # A window that goes while xwininfo walks the tree fails it: ask again.
+        for attempt in range(5):
+            res = subprocess.run(["xwininfo", "-root", "-tree"], env=self._env(), capture_output=True,
+                                 timeout=30)
+            if res.returncode == 0:
+                break
+            time.sleep(0.1)
+        out = res.stdout.decode("utf-8", errors="replace")
         panel_depth = None
         for line in out.splitlines():
             depth = len(line) - len(line.lstrip())

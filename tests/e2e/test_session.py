@@ -102,6 +102,32 @@ def ends_keep_the_placement(t):
     t.check_eq(t.read_ini().get(POS, "Minimized"), "1", "SIGTERM while minimized keeps Minimized=1")
     t.check_eq(stored(t), (outer.x, outer.y, outer.w, outer.h), "and the place it had")
 
+    # A logout while a dialog is open: the About box, modal.
+    t.write_ini(placement_ini(40, 60, 320, 240))
+    t.launch()
+    wid = t.wait_window()
+    time.sleep(1.2)
+    outer = moved(t, wid, (150, 210), (330, 250))
+    g = t.geometry(wid)
+    choose(t, wid, g, Layout(g.w, g.h), 1)  # About Ondrel
+    about = t.wait_until(lambda: t.find_windows("Ondrel", mapped=True) != [wid] and
+                         [w for w in t.find_windows("Ondrel", mapped=True) if w != wid], timeout=5)
+    t.check(about, "the About box is open")
+    t.app.send_signal(signal.SIGTERM)
+    t.check_eq(t.wait_exit(10), 0, "SIGTERM with a dialog open ends the program normally")
+    t.check_eq(stored(t), (outer.x, outer.y, outer.w, outer.h), "and keeps the moved placement")
+
+    # Ended while the start-up message is up: nothing exists yet to save.
+    today = datetime.date.today()
+    t.write_ini(placement_ini(40, 60, 320, 240, options=[("ShowToday", "1")]))
+    before = t.ini_bytes()
+    t.launch()
+    t.wait_window("スケジュール メッセージ", timeout=20)
+    t.app.send_signal(signal.SIGTERM)
+    t.check_eq(t.wait_exit(10), 0, "SIGTERM during the start-up message ends the program normally")
+    t.check(not t.find_windows("^Ondrel$"), "no main window was made")
+    t.check(t.ini_bytes() == before, "the file is as it was (%s)" % today)
+
 
 def x_connection_loss(t):
     """The X connection broken under the program (the client killed, then
