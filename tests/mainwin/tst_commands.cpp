@@ -76,6 +76,7 @@ private slots:
     void aboutOpensModally();
     void closeStoresMinimized_data();
     void closeStoresMinimized();
+    void commitDataWritesAsTheCloseWithoutClosing();
     void minimizedStartLaysOutAtFirstRestoreOnly();
     void shownStartIsNotMinimized();
 };
@@ -227,6 +228,26 @@ void TestCommands::closeStoresMinimized()
     }
     form.close();
     QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kMinimized, "<none>"), stored);
+}
+
+// The session manager's request before a logout.
+void TestCommands::commitDataWritesAsTheCloseWithoutClosing()
+{
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.fontOptions().fontColor1 = 0x123456;
+    form.CommitData();
+    QVERIFY(form.isVisible());
+    QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kMinimized, "<none>"), std::string("0"));
+    QCOMPARE(f.store.getString(core::key::kOptSection, core::key::kFontColor1, "<none>"),
+             std::to_string(0x123456));
+    const QRect outer = form.frameGeometry();
+    QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kWinPosW, "<none>"),
+             std::to_string(outer.width()));
+    QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kWinPosX, "<none>"),
+             std::to_string(outer.x()));
 }
 
 // A window closed minimized starts minimized and is laid out once more at
