@@ -136,35 +136,40 @@ void SetKeepBelow(QWidget *window, bool on)
     setStackingFlag(window, Qt::WindowStaysOnBottomHint, Qt::WindowStaysOnTopHint, on);
 }
 
-void SetOnAllDesktops(QWidget *window, bool on)
+namespace {
+
+// Records a hint with the window, so that a new native window gets it too,
+// and writes it now.
+void applyHint(QWidget *window, bool HintKeeper::*hint, bool on, void (*write)(X11 *, QWidget *, bool))
 {
     X11 *x = X11::instance();
     if (!window || !x)
         return;
     HintKeeper *keeper = HintKeeper::of(window);
-    keeper->allDesktops = on;
+    keeper->*hint = on;
     if (!x->available())
         return;
     window->winId();
-    x->setOnAllDesktops(window, on);
-    x->setWindowStates(window, {"_NET_WM_STATE_STICKY"}, on);
+    write(x, window, on);
     keeper->writeIconName();
     keeper->applied();
 }
 
+} // namespace
+
+void SetOnAllDesktops(QWidget *window, bool on)
+{
+    applyHint(window, &HintKeeper::allDesktops, on, [](X11 *x, QWidget *w, bool set) {
+        x->setOnAllDesktops(w, set);
+        x->setWindowStates(w, {"_NET_WM_STATE_STICKY"}, set);
+    });
+}
+
 void SetSkipTaskbar(QWidget *window, bool on)
 {
-    X11 *x = X11::instance();
-    if (!window || !x)
-        return;
-    HintKeeper *keeper = HintKeeper::of(window);
-    keeper->skipTaskbar = on;
-    if (!x->available())
-        return;
-    window->winId();
-    x->setWindowStates(window, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}, on);
-    keeper->writeIconName();
-    keeper->applied();
+    applyHint(window, &HintKeeper::skipTaskbar, on, [](X11 *x, QWidget *w, bool set) {
+        x->setWindowStates(w, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}, set);
+    });
 }
 
 void SetTaskbarTitle(QWidget *window, const QString &title)

@@ -4,6 +4,7 @@
 // under a private Xvfb with trayer when those programs are installed.
 
 #include "mainwin/windowmenus.h"
+#include "../privatex.h"
 
 #include <QAction>
 #include <QApplication>
@@ -549,14 +550,9 @@ void TestWindowMenus::liveTray()
     if (xvfb.isEmpty() || trayer.isEmpty() || xdotool.isEmpty())
         QSKIP("needs Xvfb, trayer and xdotool");
 
-    QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-    QVERIFY(server.waitForStarted());
-    QByteArray number;
-    QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).contains('\n'), 10000);
-    const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    ondrel::test::PrivateX server(QStringLiteral("800x600x24"));
+    const QString display = server.display();
+    QVERIFY(!display.isEmpty());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -607,8 +603,6 @@ void TestWindowMenus::liveTray()
             p->waitForFinished(3000);
         }
     }
-    server.terminate();
-    server.waitForFinished(3000);
 
     if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         QFAIL(qPrintable(QStringLiteral("live tray checks failed:\n") + QString::fromLocal8Bit(output)));

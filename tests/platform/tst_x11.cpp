@@ -18,6 +18,7 @@
 #include "platform/wallpaper.h"
 #include "platform/windowhints.h"
 #include "platform/x11.h"
+#include "../privatex.h"
 
 #if ONDREL_HAVE_XCB
 #include <xcb/xcb.h>
@@ -59,20 +60,14 @@ void TestX11::onARealServer()
 #if !ONDREL_HAVE_XCB
     QSKIP("built without xcb");
 #else
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
+    if (!ondrel::test::PrivateX::installed())
         QSKIP("needs Xvfb");
-    QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-    QVERIFY(server.waitForStarted());
-    QByteArray number;
-    QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).contains('\n'), 20000);
+    ondrel::test::PrivateX server(QStringLiteral("640x480x24"));
+    QVERIFY(!server.display().isEmpty());
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    env.insert(QStringLiteral("DISPLAY"), server.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kChildEnv), QStringLiteral("1"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -82,8 +77,6 @@ void TestX11::onARealServer()
     QVERIFY(child.waitForStarted());
     const bool finished = child.waitForFinished(120000);
     const QByteArray output = child.readAll();
-    server.terminate();
-    server.waitForFinished(3000);
     if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         QFAIL(qPrintable(QStringLiteral("checks on the X server failed:\n") + QString::fromLocal8Bit(output)));
 #endif
