@@ -12,7 +12,7 @@
 
 #include <string>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace ondrel {
 
@@ -48,11 +48,15 @@ signals:
 
 private:
     Role claim(const QString &folder, const QString &name);
-    bool askRunningCopy(const QString &socketPath);
+    bool listenAt(const QByteArray &path);
+    void answer();
+    static bool askRunningCopy(const QByteArray &socketPath);
 
     Role m_role = Role::First;
     int m_lockFd = -1;
-    QLocalServer *m_server = nullptr;
+    int m_listenFd = -1;
+    QByteArray m_socketPath;
+    QSocketNotifier *m_notifier = nullptr;
 };
 
 } // namespace ondrel
