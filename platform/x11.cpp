@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr uint32_t kSourceApplication = 1; // EWMH source indication of a request
-constexpr auto kFramePoll = std::chrono::milliseconds(1);
+constexpr auto kFramePoll = std::chrono::microseconds(200); // the answer comes within a millisecond or two
 
 template <typename T>
 struct Freer {
