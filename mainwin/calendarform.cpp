@@ -249,7 +249,7 @@ void TCalendarForm::LoadSettings()
     // give a native window only when it makes it.
     loadDesktopToggles();
     // The stored numbers are the outer window's, frame included.
-    m_storedPlacement = QRect(m_settings.Left, m_settings.Top, m_settings.Width, m_settings.Height);
+    m_storedPlacement = {m_settings.Left, m_settings.Top, m_settings.Width, m_settings.Height};
     m_placement = new WindowPlacement(this);
     connect(m_placement, &WindowPlacement::settled, this, &TCalendarForm::PlacementSettled);
     m_placement->apply(SaneWindowBounds(m_settings.Left, m_settings.Top, m_settings.Width,

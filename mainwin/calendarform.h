@@ -188,7 +188,7 @@ private:
 
     WindowMenus *m_menus = nullptr;
     WindowPlacement *m_placement = nullptr;
-    QRect m_storedPlacement;        // as the file holds it (read, or last written)
+    std::array<int32_t, 4> m_storedPlacement{}; // left, top, width, height as the file holds them
     int32_t m_storedMinimized = 0;
     bool m_minimizedWritten = false; // "Minimized" written in this run
     SeeThroughBackground *m_background = nullptr;

@@ -148,7 +148,8 @@ void TCalendarForm::PlacementSettled()
     if (!isVisible() || !m_placement)
         return; // closed: the close has written everything
     const QRect g = m_placement->outer();
-    const bool moved = IsMinimized == 0 && g != m_storedPlacement;
+    const std::array<int32_t, 4> now = {g.x(), g.y(), g.width(), g.height()};
+    const bool moved = IsMinimized == 0 && now != m_storedPlacement;
     if (IsMinimized != m_storedMinimized || (moved && !m_minimizedWritten)) {
         core::WriteMinimized(m_store, IsMinimized);
         m_storedMinimized = IsMinimized;
@@ -161,7 +162,7 @@ void TCalendarForm::PlacementSettled()
         placement.Width = g.width();
         placement.Height = g.height();
         core::SavePlacement(m_store, placement);
-        m_storedPlacement = g;
+        m_storedPlacement = now;
     }
 }
 
@@ -184,8 +185,7 @@ void TCalendarForm::AppMinimized() { IsMinimized = 1; }
 void TCalendarForm::CommitData()
 {
     FormCloseQuery();
-    if (m_placement)
-        m_storedPlacement = m_placement->outer();
+    m_storedPlacement = {m_settings.Left, m_settings.Top, m_settings.Width, m_settings.Height};
     m_storedMinimized = IsMinimized;
     m_minimizedWritten = true;
 }
