@@ -56,18 +56,25 @@ Settings LoadSettings(ProfileStore &store)
 
     s.MessageBeep = store.getInt(key::kOptSection, key::kMessageBeep, 0);
     s.ShowToday = store.getInt(key::kOptSection, key::kShowToday, 0);
+    s.OnAllDesktops = store.getInt(key::kOptSection, key::kOnAllDesktops, 0);
+    s.KeepBelow = store.getInt(key::kOptSection, key::kKeepBelow, 0);
+    s.HideTaskbar = store.getInt(key::kOptSection, key::kHideTaskbar, 0);
     return s;
 }
 
 namespace {
 
+std::vector<ProfileWrite> placementWrites(const Settings &settings)
+{
+    return {{key::kPosSection, key::kWinPosX, IntText(settings.Left)},
+            {key::kPosSection, key::kWinPosY, IntText(settings.Top)},
+            {key::kPosSection, key::kWinPosW, IntText(settings.Width)},
+            {key::kPosSection, key::kWinPosH, IntText(settings.Height)}};
+}
+
 std::vector<ProfileWrite> settingsWrites(const Settings &settings)
 {
-    std::vector<ProfileWrite> w;
-    w.push_back({key::kPosSection, key::kWinPosX, IntText(settings.Left)});
-    w.push_back({key::kPosSection, key::kWinPosY, IntText(settings.Top)});
-    w.push_back({key::kPosSection, key::kWinPosW, IntText(settings.Width)});
-    w.push_back({key::kPosSection, key::kWinPosH, IntText(settings.Height)});
+    std::vector<ProfileWrite> w = placementWrites(settings);
 
     const FontOptions &f = settings.font;
     w.push_back({key::kOptSection, key::kFontColor1, IntText(static_cast<int32_t>(f.fontColor1))});
@@ -94,6 +101,11 @@ ProfileWrite minimizedWrite(int32_t isMinimized)
 }
 
 } // namespace
+
+bool SavePlacement(ProfileStore &store, const Settings &settings)
+{
+    return store.writeSettings(placementWrites(settings));
+}
 
 bool SaveSettings(ProfileStore &store, const Settings &settings)
 {

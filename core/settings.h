@@ -27,6 +27,10 @@ inline constexpr char kFontName[] = "fontName";
 inline constexpr char kFontBold[] = "fontBold";
 inline constexpr char kMessageBeep[] = "MessageBeep";
 inline constexpr char kShowToday[] = "ShowToday";
+// The desktop-widget toggles of the window menu, written only once flipped.
+inline constexpr char kOnAllDesktops[] = "OnAllDesktops";
+inline constexpr char kKeepBelow[] = "KeepBelow";
+inline constexpr char kHideTaskbar[] = "HideTaskbar";
 } // namespace key
 
 inline constexpr char kDefaultFontName[] = "ＭＳ Ｐゴシック"; // UTF-8
@@ -51,6 +55,9 @@ struct Settings {
     FontOptions font;
     int32_t MessageBeep = 0; // the stored integers; non-zero means on
     int32_t ShowToday = 0;
+    int32_t OnAllDesktops = 0;
+    int32_t KeepBelow = 0;
+    int32_t HideTaskbar = 0;
 };
 
 // Decimal text of value: a minus sign for negatives, no leading zeros.
@@ -79,11 +86,15 @@ bool SaveSettings(ProfileStore &store, const Settings &settings);
 // SaveSettings writes, as one change of the file.
 bool WriteAtClose(ProfileStore &store, int32_t isMinimized, const Settings &settings);
 
+// Writes the placement alone: "WinPosX", "WinPosY", "WinPosW", "WinPosH".
+bool SavePlacement(ProfileStore &store, const Settings &settings);
+
 // "Minimized" of "Position & Size Seting", read (default 0) and written.
 int32_t ReadMinimized(ProfileStore &store);
 bool WriteMinimized(ProfileStore &store, int32_t isMinimized);
 
-// Writes one toggle ("MessageBeep" or "ShowToday") as "1" or "0".
+// Writes one toggle of "Option Seting" ("MessageBeep", "ShowToday" or a
+// desktop-widget toggle) as "1" or "0".
 bool WriteToggle(ProfileStore &store, const char *toggleKey, int32_t on);
 
 } // namespace ondrel::core

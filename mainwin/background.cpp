@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,6 +19,16 @@
 namespace ondrel {
 
 using platform::Backdrop;
+
+namespace {
+
+// After the window is mapped, restored or exposed its frame may still be
+// on its way (a window manager's iconify animation moves it without telling
+// the client): the origin is asked again this often, this many times.
+constexpr int kSettleIntervalMs = 50;
+constexpr int kSettleChecks = 10;
+
+} // namespace
 
 struct SeeThroughBackground::Impl {
     QPointer<QWidget> window;
@@ -30,18 +41,40 @@ struct SeeThroughBackground::Impl {
     // needs no round trip. Qt's own idea of the position is kept with it, so
     // any change Qt learns of drops it even without a move event.
     bool originKnown = false;
+    bool originEverKnown = false;
     QPoint rootOrigin;
     QPoint originAt;
+    QTimer settle;
+    int settleLeft = 0;
+
+    // Asks the origin again; a change repaints all of the window, since
+    // what was painted before it lies at the old place.
+    void refreshOrigin()
+    {
+        const QPoint now = origin(window);
+        const bool moved = originEverKnown && now != rootOrigin;
+        rootOrigin = now;
+        originAt = window->window()->geometry().topLeft();
+        originKnown = originEverKnown = true;
+        if (moved)
+            window->update();
+    }
 
     QPoint currentOrigin()
     {
         const QPoint at = window->window()->geometry().topLeft();
-        if (!originKnown || originAt != at) {
-            rootOrigin = origin(window);
-            originAt = at;
-            originKnown = true;
-        }
+        if (!originKnown || originAt != at)
+            refreshOrigin();
         return rootOrigin;
+    }
+
+    // The window was mapped, restored or exposed: the origin is asked at the
+    // next paint and a few times more while the frame may still move.
+    void reconsider()
+    {
+        originKnown = false;
+        settleLeft = kSettleChecks;
+        settle.start();
     }
 };
 
@@ -83,6 +116,13 @@ SeeThroughBackground::SeeThroughBackground(QWidget *window, platform::Wallpaper 
     d->origin = origin ? std::move(origin) : RootOrigin(&platform::windowRootOrigin);
     if (!window)
         return;
+    d->settle.setInterval(kSettleIntervalMs);
+    connect(&d->settle, &QTimer::timeout, this, [this] {
+        if (--d->settleLeft <= 0)
+            d->settle.stop();
+        if (d->window && d->window->isVisible() && !d->window->isMinimized())
+            d->refreshOrigin();
+    });
     // An ARGB visual is chosen when the native window is made, so
     // translucency is decided once, before that; a later change of source
     // to translucency paints its solid colour instead.
@@ -120,6 +160,7 @@ void SeeThroughBackground::watchScreen()
     if (d->screenWatched || !handle)
         return;
     d->screenWatched = true;
+    handle->installEventFilter(this); // its expose events
     connect(handle, &QWindow::screenChanged, this, [this] {
         d->originKnown = false;
         if (d->window)
@@ -129,12 +170,20 @@ void SeeThroughBackground::watchScreen()
 
 bool SeeThroughBackground::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Expose && d->window && watched == d->window->windowHandle()) {
+        if (d->window->windowHandle()->isExposed())
+            d->reconsider();
+        return false;
+    }
     if (watched == d->window) {
         switch (event->type()) {
         case QEvent::Move:
-        case QEvent::Show:
         case QEvent::WinIdChange:
             d->originKnown = false;
+            break;
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+            d->reconsider();
             break;
         default:
             break;

@@ -18,6 +18,7 @@
 #include "dialogs/schedule.h"
 #include "mainwin/background.h"
 #include "mainwin/dayface.h"
+#include "mainwin/placement.h"
 #include "mainwin/windowmenus.h"
 #include "platform/color.h"
 #include "platform/fonts.h"
@@ -269,9 +270,15 @@ void TCalendarForm::LoadSettings()
         screens.push_back(s->geometry());
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QRect available = primary ? primary->availableGeometry() : QRect();
-    // The stored numbers are the client area's, as SaveSettings writes them.
-    setGeometry(SaneWindowBounds(m_settings.Left, m_settings.Top, m_settings.Width,
-                                 m_settings.Height, screens, available));
+    // The desktop-widget toggles first: the stacking one is a flag Qt can
+    // give a native window only when it makes it.
+    loadDesktopToggles();
+    // The stored numbers are the outer window's, frame included.
+    m_storedPlacement = {m_settings.Left, m_settings.Top, m_settings.Width, m_settings.Height};
+    m_placement = new WindowPlacement(this);
+    connect(m_placement, &WindowPlacement::settled, this, &TCalendarForm::PlacementSettled);
+    m_placement->apply(SaneWindowBounds(m_settings.Left, m_settings.Top, m_settings.Width,
+                                        m_settings.Height, screens, available));
     // A hidden window would only get its resize event when shown, after the
     // first layout: deliver it now, while LayoutBusy keeps it from laying out.
     if (testAttribute(Qt::WA_PendingResizeEvent)) {
@@ -428,9 +435,9 @@ void TCalendarForm::closeEvent(QCloseEvent *event)
 
 void TCalendarForm::FormCloseQuery()
 {
-    // The client area's bounds, as LoadSettings applies them, so an unchanged
-    // window writes back the numbers it read.
-    const QRect g = geometry();
+    // The outer bounds, as LoadSettings applies them, so an unchanged window
+    // writes back the numbers it read.
+    const QRect g = m_placement->outer();
     m_settings.Left = g.x();
     m_settings.Top = g.y();
     m_settings.Width = g.width();

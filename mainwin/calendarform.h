@@ -37,6 +37,7 @@ class TDayFace;
 class TFontOptionForm;
 class Tscdlopt;
 class WindowMenus;
+class WindowPlacement;
 
 inline constexpr char kAppTitle[] = "Ondrel"; // caption, and the application title until the first tick
 
@@ -95,10 +96,17 @@ public:
     void AppMessageHook(unsigned command);
     void ToggleMessageBeep(int noSave);
     void ToggleShowToday(int noSave);
+    void ToggleOnAllDesktops(int noSave);
+    void ToggleKeepBelow(int noSave);
+    void ToggleHideTaskbar(int noSave);
     void OpenFontOptions();
     void OpenAbout();
     void AppMinimized();
     void AppRestored();
+
+    // Writes what the close writes, without closing: the session manager's
+    // request before it ends the session.
+    void CommitData();
 
     // The application title: "Ondrel", then the date title of the last tick
     // that saw a new date. Kept here; the taskbar and the tray only show it.
@@ -121,6 +129,9 @@ public:
     int32_t MessageBeepOn = 0;
     int32_t ShowTodayOn = 0;
     int32_t IsMinimized = 0;
+    int32_t OnAllDesktopsOn = 0; // the desktop-widget toggles, as MessageBeepOn
+    int32_t KeepBelowOn = 0;
+    int32_t HideTaskbarOn = 0;
     int RelayoutOnRestore = 0; // a minimized start lays out at its first restore
 
 signals:
@@ -152,6 +163,8 @@ private:
     QFont formFont(int fontHeight);
     static QFont PlainFont(int fontHeight);
     void startMinimizedFirstHalf();
+    void loadDesktopToggles();
+    void PlacementSettled();
     void showAtStart();
     TAboutForm *aboutForm();
     TFontOptionForm *fontOptionForm();
@@ -194,6 +207,10 @@ private:
     std::map<std::pair<int, bool>, int> m_sampleWidths; // (height, date sample?) -> pixels
 
     WindowMenus *m_menus = nullptr;
+    WindowPlacement *m_placement = nullptr;
+    std::array<int32_t, 4> m_storedPlacement{}; // left, top, width, height as the file holds them
+    int32_t m_storedMinimized = 0;
+    bool m_minimizedWritten = false; // "Minimized" written in this run
     SeeThroughBackground *m_background = nullptr;
     // Made the first time they are needed, unless given; owned here then.
     std::unique_ptr<TAboutForm> m_ownAbout;

@@ -12,6 +12,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include "platform/trayhosts.h"
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,7 +39,22 @@ constexpr Appended kAppended[] = {
     {CmdAbout, "About Ondrel"},
 };
 
-bool isToggle(unsigned id) { return id == CmdMessageBeep || id == CmdShowToday; }
+// The desktop-widget toggles, between the window commands and "Close".
+constexpr Appended kDesktopToggles[] = {
+    {CmdOnAllDesktops, "On All Desktops"},
+    {CmdKeepBelow, "Keep Below Windows"},
+    {CmdHideTaskbar, "Hide from Taskbar"},
+};
+
+// The icon's name in the installed theme, so that a panel can draw it at its
+// own size; the window's picture where the theme lacks it.
+const char kThemeIconName[] = "io.github.ondrel.Ondrel";
+
+bool isToggle(unsigned id)
+{
+    return id == CmdMessageBeep || id == CmdShowToday || id == CmdOnAllDesktops || id == CmdKeepBelow
+           || id == CmdHideTaskbar;
+}
 
 // A plain calendar leaf, so the tray slot is never blank when neither the
 // window nor the application has an icon.
@@ -74,6 +91,8 @@ struct WindowMenus::Impl {
     std::unique_ptr<QMenu> mainMenu;
     std::unique_ptr<QMenu> appMenu;
     QSystemTrayIcon *tray = nullptr; // child of the WindowMenus object
+    platform::TrayHosts *hosts = nullptr;
+    QString title;
     std::map<unsigned, bool> checked;
     std::map<unsigned, std::vector<QAction *>> items; // id -> its item in each menu
 
@@ -93,6 +112,8 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
     for (const Appended &a : kAppended)
         if (a.id != 0)
             d->checked[a.id] = false;
+    for (const Appended &a : kDesktopToggles)
+        d->checked[a.id] = false;
 
     QMenu *menus[2] = {d->mainMenu.get(), d->appMenu.get()};
     for (int m = 0; m < 2; ++m) {
@@ -105,6 +126,9 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
             d->maximize = menu->addAction(QStringLiteral("Maximize"));
             d->maximize->setObjectName(QStringLiteral("maximize"));
         }
+        menu->addSeparator();
+        for (const Appended &a : kDesktopToggles)
+            addItem(menu, a.id, a.text);
         menu->addSeparator();
         QAction *close = menu->addAction(QStringLiteral("Close"));
         close->setObjectName(QStringLiteral("close"));
@@ -121,23 +145,10 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
         connect(menu, &QMenu::aboutToShow, this, [this, m] { updateStandardItems(m); });
 
         for (const Appended &a : kAppended) {
-            if (a.id == 0) {
+            if (a.id == 0)
                 menu->addSeparator();
-                continue;
-            }
-            QAction *act = menu->addAction(QString::fromLatin1(a.text));
-            act->setData(a.id);
-            if (isToggle(a.id))
-                act->setCheckable(true);
-            d->items[a.id].push_back(act);
-            const unsigned id = a.id;
-            connect(act, &QAction::triggered, this, [this, act, id] {
-                // Choosing an item flips nothing by itself: the mark follows
-                // the owner's state through CheckMenuItem only.
-                if (act->isCheckable())
-                    act->setChecked(d->checked[id]);
-                emit command(id);
-            });
+            else
+                addItem(menu, a.id, a.text);
         }
     }
     if (d->maximize)
@@ -146,17 +157,13 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
                 d->window->showMaximized();
         });
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        d->tray = new QSystemTrayIcon(this);
-        d->tray->setContextMenu(d->appMenu.get());
-        d->tray->setToolTip(QApplication::applicationDisplayName());
-        updateTrayIcon();
-        connect(d->tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
-                bringBack();
-        });
-        d->tray->show();
-    }
+    // The icon is made when a tray is there, and made again whenever one
+    // appears later: a panel that starts after the calendar, or restarts.
+    d->title = QApplication::applicationDisplayName();
+    d->hosts = new platform::TrayHosts(this);
+    connect(d->hosts, &platform::TrayHosts::appeared, this, [this] { makeTrayIcon(); });
+    if (d->hosts->present())
+        makeTrayIcon();
 
     // Application-wide, so the children of the face (created later as well)
     // and their children all lead to the one menu.
@@ -189,8 +196,45 @@ bool WindowMenus::isChecked(unsigned id) const
 
 void WindowMenus::setTitle(const QString &title)
 {
+    d->title = title;
     if (d->tray)
         d->tray->setToolTip(title);
+}
+
+void WindowMenus::addItem(QMenu *menu, unsigned id, const char *text)
+{
+    QAction *act = menu->addAction(QString::fromLatin1(text));
+    act->setData(id);
+    if (isToggle(id))
+        act->setCheckable(true);
+    act->setChecked(d->checked[id]);
+    d->items[id].push_back(act);
+    connect(act, &QAction::triggered, this, [this, act, id] {
+        // Choosing an item flips nothing by itself: the mark follows the
+        // owner's state through CheckMenuItem only.
+        if (act->isCheckable())
+            act->setChecked(d->checked[id]);
+        emit command(id);
+    });
+}
+
+// A new icon each time: one made for a tray that has gone would stay
+// unseen, and Qt picks the kind (XEmbed or StatusNotifierItem) only when an
+// icon is made.
+void WindowMenus::makeTrayIcon()
+{
+    delete d->tray;
+    d->tray = new QSystemTrayIcon(this);
+    d->tray->setObjectName(QStringLiteral("trayIcon"));
+    d->tray->setContextMenu(d->appMenu.get());
+    d->tray->setToolTip(d->title);
+    updateTrayIcon();
+    connect(d->tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+            bringBack();
+    });
+    d->tray->show();
+    emit trayIconChanged();
 }
 
 QMenu *WindowMenus::mainMenu() const { return d->mainMenu.get(); }
@@ -250,10 +294,10 @@ void WindowMenus::updateTrayIcon()
     if (!d->tray || !d->window)
         return;
     // A widget's windowIcon() already falls back to the application's.
-    QIcon icon = d->window->windowIcon();
-    if (icon.isNull())
-        icon = fallbackIcon();
-    d->tray->setIcon(icon);
+    QIcon picture = d->window->windowIcon();
+    if (picture.isNull())
+        picture = fallbackIcon();
+    d->tray->setIcon(QIcon::fromTheme(QString::fromLatin1(kThemeIconName), picture));
 }
 
 void WindowMenus::restoreWindow()

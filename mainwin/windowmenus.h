@@ -1,8 +1,10 @@
 #pragma once
 // The two window menus: the main window's menu (right-click on the face, the
 // menu key, Shift+F10) and the menu of the system-tray icon. Both hold the
-// standard window commands, then a separator, "Font Color/Style", "Message
-// Beep", "Show Today", a separator and "About Ondrel".
+// standard window commands with the desktop-widget toggles ("On All
+// Desktops", "Keep Below Windows", "Hide from Taskbar") before "Close", then
+// a separator, "Font Color/Style", "Message Beep", "Show Today", a separator
+// and "About Ondrel".
 
 #include <QObject>
 #include <QString>
@@ -17,6 +19,9 @@ enum : unsigned {
     CmdFontColorStyle = 0xEFF0,
     CmdMessageBeep = 0xEFF1,
     CmdShowToday = 0xEFF2,
+    CmdOnAllDesktops = 0xEFF3, // the desktop-widget toggles, with the window commands
+    CmdKeepBelow = 0xEFF4,
+    CmdHideTaskbar = 0xEFF5,
     CmdAbout = 0xEFF8,
 };
 
@@ -41,13 +46,19 @@ public:
     // are named "restore", "minimize", "maximize" (main menu only), "close".
     QMenu *mainMenu() const;          // the main window's menu
     QMenu *appMenu() const;           // the tray icon's menu; built even without a tray
-    QSystemTrayIcon *trayIcon() const; // null where the desktop has no tray
+    QSystemTrayIcon *trayIcon() const; // null while the desktop has no tray
+
+    // Shows the window normally if it is minimized or hidden, raises it and
+    // gives it the focus: the tray icon's click, and a second start's hand-over.
+    void bringBack();
 
 signals:
     // An appended item was chosen from either menu: one of the Cmd ids,
     // emitted once per choice. The standard commands act on the window
     // (showNormal, showMinimized, showMaximized, close) and never come here.
     void command(unsigned id);
+    // The tray icon was made (a tray appeared, or came back): trayIcon() is new.
+    void trayIconChanged();
 
 protected:
     // Opens the main window's menu on a context-menu request anywhere in the
@@ -55,10 +66,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void addItem(QMenu *menu, unsigned id, const char *text);
+    void makeTrayIcon();
     void updateStandardItems(int menuIndex);
     void updateTrayIcon();
     void restoreWindow();
-    void bringBack();
 
     struct Impl;
     Impl *d;

@@ -1,53 +1,252 @@
 #include "platform/beep.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/config.h"
+#include "platform/wallpaper_desktop.h"
 
 #if ONDREL_HAVE_CANBERRA
 #include <canberra.h>
+#include <dlfcn.h>
 #endif
 
 namespace ondrel::platform {
 
-#if ONDREL_HAVE_CANBERRA
 namespace {
 
-// One context for the whole process: the sound plays asynchronously, so the
-// context must outlive the call that started it.
-ca_context *soundContext()
+constexpr auto kQuickFailure = std::chrono::milliseconds(1500); // a failure after this rings no bell: too late
+constexpr int kGsettingsTimeoutMs = 2000;
+
+// The X bell, rung from the UI thread.
+void ringBellLater()
 {
-    static ca_context *context = [] {
-        ca_context *c = nullptr;
-        if (ca_context_create(&c) != CA_SUCCESS)
-            return static_cast<ca_context *>(nullptr);
-        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "Ondrel",
-                                CA_PROP_APPLICATION_ID, "ondrel", nullptr);
-        return c;
-    }();
-    return context;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
 }
 
-bool playInformationSound()
+QString readGsettings(const QString &program, const QString &schema, const QString &key)
 {
-    ca_context *c = soundContext();
-    if (!c)
-        return false;
-    return ca_context_play(c, 0, CA_PROP_EVENT_ID, "dialog-information",
-                           CA_PROP_EVENT_DESCRIPTION, "Ondrel message", nullptr)
-        == CA_SUCCESS;
+    QProcess p;
+    p.start(program, {QStringLiteral("get"), schema, key}, QIODevice::ReadOnly);
+    if (!p.waitForFinished(kGsettingsTimeoutMs)) {
+        p.kill();
+        p.waitForFinished(500);
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// What the running desktop says; read at each beep (beeps are rare, and a
+// changed setting counts from the next one), on the sound thread.
+SoundSettings desktopSoundSettings()
+{
+    const QString desktop = QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP"));
+    const QString schema = SoundSchemaFor(desktop);
+    if (!schema.isEmpty()) {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+        if (program.isEmpty())
+            return {};
+        return GsettingsSoundSettings(readGsettings(program, schema, QStringLiteral("theme-name")),
+                                      readGsettings(program, schema, QStringLiteral("event-sounds")));
+    }
+    if (desktop.split(u':').contains(QLatin1String("KDE"))) {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QFile file(QDir(config).filePath(QStringLiteral("kdeglobals")));
+        if (file.open(QIODevice::ReadOnly))
+            return KdeSoundSettings(QString::fromUtf8(file.readAll()));
+    }
+    return {};
+}
+
+#if ONDREL_HAVE_CANBERRA
+
+// libcanberra as loaded at the first beep; never unloaded, since a sound
+// call may still run when the program ends.
+struct Canberra {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    ca_context *context = nullptr;
+    bool tried = false;
+
+    bool load()
+    {
+        if (tried)
+            return context != nullptr;
+        tried = true;
+        void *lib = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return false;
+        create = reinterpret_cast<decltype(create)>(dlsym(lib, "ca_context_create"));
+        changeProps = reinterpret_cast<decltype(changeProps)>(dlsym(lib, "ca_context_change_props"));
+        play = reinterpret_cast<decltype(play)>(dlsym(lib, "ca_context_play"));
+        if (!create || !changeProps || !play || create(&context) != CA_SUCCESS) {
+            context = nullptr;
+            return false;
+        }
+        changeProps(context, CA_PROP_APPLICATION_NAME, "Ondrel", CA_PROP_APPLICATION_ID,
+                    "io.github.ondrel.Ondrel", CA_PROP_APPLICATION_ICON_NAME, "io.github.ondrel.Ondrel",
+                    nullptr);
+        return true;
+    }
+
+    // True when the sound was started, or when the desktop wants silence.
+    bool playInformation(const SoundSettings &s)
+    {
+        if (s.enabled && !*s.enabled)
+            return true;
+        if (!load())
+            return false;
+        const QByteArray theme = s.theme.value_or(QString()).toUtf8();
+        int result;
+        if (theme.isEmpty()) {
+            result = play(context, 0, CA_PROP_EVENT_ID, "dialog-information", CA_PROP_EVENT_DESCRIPTION,
+                          "Ondrel message", nullptr);
+        } else {
+            result = play(context, 0, CA_PROP_EVENT_ID, "dialog-information", CA_PROP_EVENT_DESCRIPTION,
+                          "Ondrel message", CA_PROP_CANBERRA_XDG_THEME_NAME, theme.constData(), nullptr);
+        }
+        return result == CA_SUCCESS;
+    }
+};
+
+#endif
+
+// The sound thread and what it works on. Shared with the thread, which may
+// outlive the application object while a sound call hangs.
+struct SoundWorker {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool wanted = false; // a beep waits to be played
+    bool busy = false;   // a beep is being played
+#if ONDREL_HAVE_CANBERRA
+    Canberra canberra;
+#endif
+
+    void run()
+    {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                wake.wait(hold, [this] { return wanted; });
+                wanted = false;
+                busy = true;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            const SoundSettings settings = desktopSoundSettings();
+            bool played = false;
+#if ONDREL_HAVE_CANBERRA
+            played = canberra.playInformation(settings);
+#else
+            played = settings.enabled && !*settings.enabled;
+#endif
+            if (!played && std::chrono::steady_clock::now() - start < kQuickFailure)
+                ringBellLater();
+            std::lock_guard<std::mutex> hold(lock);
+            busy = false;
+        }
+    }
+};
+
+// Owned by the application object; starts the sound thread at the first beep.
+class Beeper : public QObject {
+public:
+    explicit Beeper(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("ondrel-beeper")); }
+
+    void beep()
+    {
+        if (!m_worker) {
+            m_worker = std::make_shared<SoundWorker>();
+            std::thread([worker = m_worker] { worker->run(); }).detach();
+        }
+        std::lock_guard<std::mutex> hold(m_worker->lock);
+        if (m_worker->busy || m_worker->wanted)
+            return; // one beep at a time: a stuck sound server must not pile them up
+        m_worker->wanted = true;
+        m_worker->wake.notify_one();
+    }
+
+private:
+    std::shared_ptr<SoundWorker> m_worker;
+};
 
 } // namespace
-#endif
 
 void MessageBeepInformation()
 {
-#if ONDREL_HAVE_CANBERRA
-    if (playInformationSound())
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
         return;
-#endif
-    QApplication::beep();
+    auto *beeper = static_cast<Beeper *>(
+        app->findChild<QObject *>(QStringLiteral("ondrel-beeper"), Qt::FindDirectChildrenOnly));
+    if (!beeper)
+        beeper = new Beeper(app);
+    beeper->beep();
+}
+
+QString SoundSchemaFor(const QString &xdgCurrentDesktop)
+{
+    for (const QString &name : xdgCurrentDesktop.split(u':', Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("MATE"))
+            return QStringLiteral("org.mate.sound");
+        if (name == QLatin1String("X-Cinnamon") || name == QLatin1String("Cinnamon"))
+            return QStringLiteral("org.cinnamon.desktop.sound");
+        if (name.contains(QLatin1String("GNOME")) || name == QLatin1String("Unity")
+            || name == QLatin1String("Budgie") || name == QLatin1String("Pantheon"))
+            return QStringLiteral("org.gnome.desktop.sound");
+    }
+    return {};
+}
+
+SoundSettings GsettingsSoundSettings(const QString &themeName, const QString &eventSounds)
+{
+    SoundSettings s;
+    if (const auto theme = desktop::gvariantString(themeName); theme && !theme->isEmpty())
+        s.theme = *theme;
+    const QString on = eventSounds.trimmed();
+    if (on == QLatin1String("true"))
+        s.enabled = true;
+    else if (on == QLatin1String("false"))
+        s.enabled = false;
+    return s;
+}
+
+SoundSettings KdeSoundSettings(const QString &kdeglobals)
+{
+    SoundSettings s;
+    bool inSounds = false;
+    for (const QString &raw : kdeglobals.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inSounds = line == QLatin1String("[Sounds]");
+            continue;
+        }
+        if (!inSounds)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        // Plasma may mark a key as expandable or immutable: Theme[$e]=...
+        QString key = line.left(eq).trimmed();
+        if (const qsizetype bracket = key.indexOf(u'['); bracket > 0)
+            key.truncate(bracket);
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Theme") && !value.isEmpty())
+            s.theme = value;
+    }
+    return s;
 }
 
 } // namespace ondrel::platform

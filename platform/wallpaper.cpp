@@ -31,13 +31,14 @@ Wallpaper::~Wallpaper() = default;
 
 Wallpaper *Wallpaper::instance()
 {
-    static QPointer<Wallpaper> service;
-    if (!service) {
-        service = new Wallpaper(defaultWallpaperChain());
-        if (auto *app = QCoreApplication::instance())
-            service->setParent(app);
-    }
-    return service.data();
+    // Owned by the application object, so it ends with it and a test's next
+    // application starts afresh; found again among its children.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    if (auto *service = app->findChild<Wallpaper *>(QString(), Qt::FindDirectChildrenOnly))
+        return service;
+    return new Wallpaper(defaultWallpaperChain(), app);
 }
 
 Backdrop Wallpaper::fetch(const QRect &area)

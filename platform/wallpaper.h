@@ -126,7 +126,9 @@ public:
     explicit Wallpaper(WallpaperChain chain, QObject *parent = nullptr);
     ~Wallpaper() override;
 
-    // The application-wide service on defaultWallpaperChain(), made at first use.
+    // The application-wide service on defaultWallpaperChain(), made at first
+    // use as a child of the application object, which owns it. Null without
+    // an application object.
     static Wallpaper *instance();
 
     // The background of area from the first provider that has one. When every

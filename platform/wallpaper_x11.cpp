@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11.h"
+
 #if ONDREL_HAVE_XCB
-#include <QAbstractNativeEventFilter>
-#include <QWindow>
-#include <qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -95,39 +94,6 @@ QImage imageFromZPixmap(const uchar *data, int width, int height, int stride,
 
 namespace {
 
-xcb_connection_t *x11Connection()
-{
-    if (!qGuiApp)
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_screen_t *defaultScreen(xcb_connection_t *c)
-{
-    int number = 0;
-    char *host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &number))
-        std::free(host);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    xcb_screen_t *first = it.rem ? it.data : nullptr;
-    for (int i = 0; it.rem; xcb_screen_next(&it), ++i) {
-        if (i == number)
-            return it.data;
-    }
-    return first;
-}
-
-xcb_atom_t internAtom(xcb_connection_t *c, const QByteArray &name)
-{
-    auto cookie = xcb_intern_atom(c, 0, quint16(name.size()), name.constData());
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 struct PixelFormat {
     int bitsPerPixel = 0;
     quint32 red = 0, green = 0, blue = 0;
@@ -173,63 +139,43 @@ bool pixelFormat(xcb_connection_t *c, xcb_screen_t *screen, int depth, PixelForm
     }
 }
 
-class RootPixmapProvider : public WallpaperProvider, public QAbstractNativeEventFilter {
+class RootPixmapProvider : public WallpaperProvider {
 public:
     explicit RootPixmapProvider(std::function<QColor()> fallback) : m_fallback(std::move(fallback))
     {
-        m_conn = x11Connection();
-        if (!m_conn)
+        X11 *x = X11::instance();
+        if (!x || !x->available())
             return;
-        m_screen = defaultScreen(m_conn);
-        m_atoms[0] = internAtom(m_conn, "_XROOTPMAP_ID");
-        m_atoms[1] = internAtom(m_conn, "ESETROOT_PMAP_ID");
-    }
-
-    ~RootPixmapProvider() override
-    {
-        if (m_filtering && qApp)
-            qApp->removeNativeEventFilter(this);
+        m_x11 = x;
+        m_conn = x->connection();
+        m_screen = x->screen();
+        m_atoms[0] = x->atom("_XROOTPMAP_ID");
+        m_atoms[1] = x->atom("ESETROOT_PMAP_ID");
     }
 
     QString name() const override { return QStringLiteral("root-pixmap"); }
 
     void watch(std::function<void()> changed) override
     {
-        if (!m_conn || !m_screen || !qApp)
+        if (!m_x11)
             return;
         m_changed = std::move(changed);
-        // Qt selects on the root for itself: add to its mask, never replace it.
-        auto cookie = xcb_get_window_attributes(m_conn, m_screen->root);
-        xcb_get_window_attributes_reply_t *attrs = xcb_get_window_attributes_reply(m_conn, cookie, nullptr);
-        const quint32 mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        std::free(attrs);
-        xcb_change_window_attributes(m_conn, m_screen->root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_conn);
-        qApp->installNativeEventFilter(this);
-        m_filtering = true;
-    }
-
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (type != "xcb_generic_event_t" || !m_changed)
-            return false;
-        auto *event = static_cast<xcb_generic_event_t *>(message);
-        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
-            return false;
-        auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
-        // Every notify counts, even with the same id: hsetroot draws a new
-        // picture into a pixmap whose id it keeps.
-        if (property->window == m_screen->root
-            && (property->atom == m_atoms[0] || property->atom == m_atoms[1])) {
+        m_x11->watchRootProperties();
+        QObject::connect(m_x11, &X11::rootPropertyChanged, &m_context, [this](quint32 atom) {
+            // Every notify counts, even with the same id: hsetroot draws a
+            // new picture into a pixmap whose id it keeps.
+            if (atom != m_atoms[0] && atom != m_atoms[1])
+                return;
             forget();
+            m_absent = false;
             m_changed();
-        }
-        return false;
+        });
+        m_watching = true;
     }
 
     bool fetch(const QRect &area, Backdrop &out) override
     {
-        if (!m_conn || !m_screen || area.isEmpty())
+        if (!m_conn || !m_screen || area.isEmpty() || m_absent)
             return false;
         if (m_known && fetchFrom(area, out))
             return true;
@@ -240,15 +186,19 @@ public:
                 return true;
             forget();
         }
+        // None, or only ids of pixmaps that are gone: that stays so until a
+        // setter changes a property, so the once-a-second repaint asks nothing.
+        m_absent = m_watching;
         return false;
     }
 
 private:
-    // Which pixmap the wallpaper is, its size and format, and the last pixels
-    // read of it are kept until a property notify says it changed: the
-    // once-a-second repaint of a label then reads nothing from the server,
-    // which costs round trips, wake-ups and a copy of the whole area. Only
-    // while watching: without the notifies nothing is kept.
+    // Which pixmap the wallpaper is (or that there is none), its size and
+    // format, and the last pixels read of it are kept until a property
+    // notify says it changed: the once-a-second repaint of a label then
+    // reads nothing from the server, which costs round trips, wake-ups and a
+    // copy of the whole area. Only while watching: without the notifies
+    // nothing is kept.
     void forget()
     {
         m_known = false;
@@ -316,7 +266,7 @@ private:
         }
         out.kind = Backdrop::Kind::Picture;
         out.colour = around;
-        if (!m_filtering)
+        if (!m_watching)
             forget();
         return true;
     }
@@ -342,7 +292,7 @@ private:
     bool readAround(const QRect &part)
     {
         const QRect overlap = m_pixelsArea.intersected(part);
-        const bool growing = m_filtering && 2 * qint64(overlap.width()) * overlap.height()
+        const bool growing = m_watching && 2 * qint64(overlap.width()) * overlap.height()
                                                 >= qint64(part.width()) * part.height();
         QRect want = part;
         if (growing) {
@@ -401,11 +351,14 @@ private:
 
     std::function<QColor()> m_fallback;
     std::function<void()> m_changed;
+    X11 *m_x11 = nullptr;
+    QObject m_context; // ends the connection to m_x11 with the provider
     xcb_connection_t *m_conn = nullptr;
     xcb_screen_t *m_screen = nullptr;
     xcb_atom_t m_atoms[2] = {XCB_ATOM_NONE, XCB_ATOM_NONE};
-    bool m_filtering = false;
+    bool m_watching = false;
     bool m_known = false;
+    bool m_absent = false; // looked for and found none, and watching for a new one
     xcb_pixmap_t m_pixmap = XCB_NONE;
     QRect m_bounds;
     PixelFormat m_format;
@@ -418,47 +371,6 @@ private:
 std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()> fallback)
 {
     return std::make_unique<RootPixmapProvider>(std::move(fallback));
-}
-
-bool x11CompositingManagerRunning()
-{
-    xcb_connection_t *c = x11Connection();
-    if (!c)
-        return false;
-    int number = 0;
-    char *host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &number))
-        std::free(host);
-    const xcb_atom_t selection = internAtom(c, "_NET_WM_CM_S" + QByteArray::number(number));
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    auto cookie = xcb_get_selection_owner(c, selection);
-    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
-    const bool owned = reply && reply->owner != XCB_NONE;
-    std::free(reply);
-    return owned;
-}
-
-QPoint windowRootOrigin(const QWidget *window)
-{
-    xcb_connection_t *c = x11Connection();
-    const QWidget *top = window ? window->window() : nullptr;
-    if (c && top && top->internalWinId()) {
-        xcb_screen_t *screen = defaultScreen(c);
-        const auto id = xcb_window_t(top->internalWinId());
-        auto cookie = xcb_translate_coordinates(c, id, screen->root, 0, 0);
-        xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(c, cookie, nullptr);
-        if (reply) {
-            const QPoint origin(reply->dst_x, reply->dst_y);
-            std::free(reply);
-            const qreal dpr = top->devicePixelRatioF();
-            return origin + (QPointF(window->mapTo(top, QPoint(0, 0))) * dpr).toPoint();
-        }
-    }
-    if (!window)
-        return {};
-    return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
 }
 
 #else // no xcb: only what works without an X connection
@@ -476,15 +388,21 @@ std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()
     return std::make_unique<NoRootPixmap>();
 }
 
-bool x11CompositingManagerRunning() { return false; }
+#endif
+
+bool x11CompositingManagerRunning()
+{
+    X11 *x = X11::instance();
+    return x && x->compositing();
+}
 
 QPoint windowRootOrigin(const QWidget *window)
 {
+    if (X11 *x = X11::instance())
+        return x->rootOrigin(window);
     if (!window)
         return {};
     return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
 }
-
-#endif
 
 } // namespace ondrel::platform

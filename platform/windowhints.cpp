@@ -1,26 +1,109 @@
 #include "platform/windowhints.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include <QGuiApplication>
+#include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/config.h"
-
-#if ONDREL_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
+#include "platform/x11.h"
 
 namespace ondrel::platform {
 
 namespace {
 
+// What the program has asked of a window beyond Qt's own flags, written
+// again whenever Qt gives the window a new native window: Qt's xcb plugin
+// makes one anew at the show that follows a change of the stacking flags
+// (the translucent background and Keep Below do that), and Qt itself writes
+// only _NET_WM_ICON_NAME, and that only when it makes the window.
+class HintKeeper : public QObject {
+public:
+    explicit HintKeeper(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("ondrel-window-hints"));
+        window->installEventFilter(this);
+        watchHandle();
+    }
+
+    static HintKeeper *of(QWidget *window)
+    {
+        if (auto *k = window->findChild<QObject *>(QStringLiteral("ondrel-window-hints"), Qt::FindDirectChildrenOnly))
+            return static_cast<HintKeeper *>(k);
+        return new HintKeeper(window);
+    }
+
+    bool skipTaskbar = false;
+    bool allDesktops = false;
+
+    void applied() { m_writtenTo = currentId(); }
+
+    void writeIconName()
+    {
+        X11 *x = X11::instance();
+        if (x && !m_window->windowIconText().isEmpty())
+            x->writeIconName(m_window, m_window->windowIconText());
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::WinIdChange:
+        case QEvent::Show:
+            watchHandle();
+            rewriteIfNew();
+            break;
+        case QEvent::Expose:
+            if (watched != m_window)
+                rewriteIfNew();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    WId currentId() const
+    {
+        const QWindow *handle = m_window->windowHandle();
+        return handle && handle->handle() ? handle->winId() : 0;
+    }
+
+    void watchHandle()
+    {
+        if (QWindow *handle = m_window->windowHandle(); handle && handle != m_handle) {
+            handle->installEventFilter(this);
+            m_handle = handle;
+        }
+    }
+
+    void rewriteIfNew()
+    {
+        const WId id = currentId();
+        if (!id || id == m_writtenTo)
+            return;
+        m_writtenTo = id;
+        writeIconName();
+        X11 *x = X11::instance();
+        if (!x)
+            return;
+        if (skipTaskbar)
+            x->setWindowStates(m_window, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}, true);
+        if (allDesktops) {
+            x->setOnAllDesktops(m_window, true);
+            x->setWindowStates(m_window, {"_NET_WM_STATE_STICKY"}, true);
+        }
+    }
+
+    QWidget *m_window;
+    QWindow *m_handle = nullptr;
+    WId m_writtenTo = 0; // the native window that has all of it
+};
+
 // QWidget::setWindowFlags on a visible window hides it (it re-parents), so a
-// shown window gets the flag on its QWindow, which Qt's xcb plugin turns into
-// a _NET_WM_STATE request to the window manager; the widget's own flags are
-// brought in line without touching the native window.
+// window with a native one gets the flag on its QWindow, which Qt's xcb
+// plugin turns into a _NET_WM_STATE request (or property) for the window
+// manager; the widget's own flags are brought in line without touching the
+// native window.
 void setStackingFlag(QWidget *window, Qt::WindowType flag, Qt::WindowType opposite, bool on)
 {
     if (!window)
@@ -32,49 +115,14 @@ void setStackingFlag(QWidget *window, Qt::WindowType flag, Qt::WindowType opposi
     if (flags == window->windowFlags())
         return;
     QWindow *handle = window->windowHandle();
-    if (window->isVisible() && handle) {
+    if (handle && window->testAttribute(Qt::WA_WState_Created)) {
         window->overrideWindowFlags(flags);
         handle->setFlags(flags);
     } else {
         window->setWindowFlags(flags);
     }
+    HintKeeper::of(window)->writeIconName();
 }
-
-#if ONDREL_HAVE_XCB
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    const auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    free(reply);
-    return atom;
-}
-
-// Qt writes the icon name only when it creates the native window, so a later
-// change is written here. Both properties carry UTF-8: the title is Japanese.
-void writeIconName(QWidget *window, const QString &title)
-{
-    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // Other platforms still answer the interface, with no connection.
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c || QGuiApplication::platformName() != QLatin1String("xcb")
-        || !window->testAttribute(Qt::WA_WState_Created))
-        return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
-    const QByteArray bytes = title.toUtf8();
-    for (const char *name : {"_NET_WM_ICON_NAME", "WM_ICON_NAME"}) {
-        const xcb_atom_t property = internAtom(c, name);
-        if (property == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
-            continue;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, utf8, 8,
-                            static_cast<uint32_t>(bytes.size()), bytes.constData());
-    }
-    xcb_flush(c);
-}
-#endif
 
 } // namespace
 
@@ -88,15 +136,49 @@ void SetKeepBelow(QWidget *window, bool on)
     setStackingFlag(window, Qt::WindowStaysOnBottomHint, Qt::WindowStaysOnTopHint, on);
 }
 
+namespace {
+
+// Records a hint with the window, so that a new native window gets it too,
+// and writes it now.
+void applyHint(QWidget *window, bool HintKeeper::*hint, bool on, void (*write)(X11 *, QWidget *, bool))
+{
+    X11 *x = X11::instance();
+    if (!window || !x)
+        return;
+    HintKeeper *keeper = HintKeeper::of(window);
+    keeper->*hint = on;
+    if (!x->available())
+        return;
+    window->winId();
+    write(x, window, on);
+    keeper->writeIconName();
+    keeper->applied();
+}
+
+} // namespace
+
+void SetOnAllDesktops(QWidget *window, bool on)
+{
+    applyHint(window, &HintKeeper::allDesktops, on, [](X11 *x, QWidget *w, bool set) {
+        x->setOnAllDesktops(w, set);
+        x->setWindowStates(w, {"_NET_WM_STATE_STICKY"}, set);
+    });
+}
+
+void SetSkipTaskbar(QWidget *window, bool on)
+{
+    applyHint(window, &HintKeeper::skipTaskbar, on, [](X11 *x, QWidget *w, bool set) {
+        x->setWindowStates(w, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}, set);
+    });
+}
+
 void SetTaskbarTitle(QWidget *window, const QString &title)
 {
     if (!window)
         return;
     // Kept on the widget too, so a native window made later starts with it.
     window->setWindowIconText(title);
-#if ONDREL_HAVE_XCB
-    writeIconName(window, title);
-#endif
+    HintKeeper::of(window)->writeIconName();
 }
 
 QString TaskbarTitle(const QWidget *window)

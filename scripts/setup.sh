@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config git python3
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libx11-dev libx11-xcb-dev
-  libcanberra-dev sound-theme-freedesktop
+  libxcb-xfixes0-dev libcanberra-dev sound-theme-freedesktop
   # fonts the stored Japanese faces are mapped onto
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # running and testing under a virtual display
@@ -15,6 +15,7 @@ packages=(
   # desktops' own wallpaper settings, read on a private session bus
   libglib2.0-bin dbus-daemon dconf-service dconf-gsettings-backend
   gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
+  python3-xlib libcanberra-pulse
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file

@@ -1,8 +1,9 @@
 """Drives the real ondrel binary under a virtual X display, as a user would.
 
-Python 3, standard library only. External tools: Xvfb, openbox, xdotool,
-xwininfo, xprop, ImageMagick's import and convert (faketime's library for
-tests that move the clock).
+Python 3 with python-xlib (Debian's python3-xlib) for the X requests that
+no tool makes. External tools: Xvfb, openbox, xdotool, xwininfo, xprop,
+ImageMagick's import and convert (faketime's library for tests that move
+the clock).
 
 A test script looks like this:
 
@@ -13,7 +14,7 @@ A test script looks like this:
     def first_start(t):                      # t: harness.Session
         t.launch()                           # program in a fresh directory
         wid = t.wait_window()                # the main window, "Ondrel"
-        t.check(t.geometry(wid).size == (320, 240), "client is 320x240")
+        t.check(t.frame_geometry(wid).size == (320, 240), "window is 320x240")
         t.screenshot("first")                # saved under the results dir
         t.close(wid)                         # Alt+F4 through openbox
         ini = t.read_ini()                   # harness.Ini, decoded from cp932
@@ -33,17 +34,22 @@ and exits non-zero when anything failed.
 
 Screenshots and the program's output go to RESULTS_DIR/<script>/<test>/
 (default: e2e-results beside the build's app directory); their paths are
-printed. Displays are taken from ONDREL_E2E_DISPLAYS ("20-29" by default):
-each session takes the first number whose Xvfb starts, so sessions running
-in parallel never share a display.
+printed. Each Xvfb picks a free display itself (-displayfd), so sessions
+running in parallel never share one. Each session also has a runtime
+folder of its own (XDG_RUNTIME_DIR), where a running copy of the program
+answers a second start on the same profile.
 
 Session, in the order a test usually uses it:
   env                           a dict of more environment variables for the
                                 program and every tool the session runs
   write_ini(text_or_bytes)      pre-writes ONDREL.INI (str is encoded cp932)
-  launch(faketime=None)         starts the program; faketime is a libfaketime
+  launch(faketime=None, args=(), env=None)
+                                starts the program; faketime is a libfaketime
                                 time such as "@2026-05-04 23:59:57" (a
-                                running clock starting at that local time)
+                                running clock starting at that local time);
+                                args its arguments, env extra variables
+  run_program(*args, env=None) -> (status, stdout, stderr): the program run
+                                to its end (for options that answer)
   wait_window(pattern, timeout, mapped) -> window id
   start_client(*argv)           another X client (e.g. xmessage) on the display
   find_windows(pattern, mapped)  client windows by name, now
@@ -62,6 +68,11 @@ Session, in the order a test usually uses it:
   titlebar_close(wid)           a click on the title bar's close button
   wm_close(wid)                 _NET_CLOSE_WINDOW to the window manager, as a
                                 taskbar would; works on a minimized window
+  x_display()                   a python-xlib connection to the session's
+                                display (closed at teardown)
+  start_tray() -> Popen          trayer, an XEmbed system tray, once it owns
+                                the tray selection
+  tray_icon() -> Rect or None   where the program's icon sits in the tray
   wait_exit(timeout) -> exit code
   read_ini() -> Ini; ini_bytes() -> bytes
   check(cond, what), check_eq(actual, expected, what)
@@ -78,13 +89,20 @@ import re
 import select
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
+
+try:
+    import Xlib.display
+except ImportError:  # an interpreter of its own beside Debian's, which has the package
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import Xlib.display
+from Xlib import X  # noqa: E402
+from Xlib.protocol import event as xevent  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1280, 800
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
@@ -286,60 +304,15 @@ def make_ini(sections):
     return "".join(line + "\r\n" for line in lines)
 
 
-class X11Client:
-    """Just enough of the X11 protocol to send a client message to the root
-    window (EWMH requests to the window manager); xdotool has no such verb.
-    Tests that need more requests subclass it: the connection set-up keeps
-    the resource id range, the root window and its depth."""
-
-    def __init__(self, display):
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect("/tmp/.X11-unix/X%d" % display)
-        self.sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
-        head = self._read(8)
-        if head[0] != 1:
-            raise HarnessError("X server refused the connection")
-        body = self._read(struct.unpack("<H", head[6:8])[0] * 4)
-        self.id_base, self.id_mask = struct.unpack("<II", body[4:12])
-        vendor_len, = struct.unpack("<H", body[16:18])
-        formats = body[21]
-        off = 32 + ((vendor_len + 3) & ~3) + 8 * formats
-        self.root, = struct.unpack("<I", body[off:off + 4])
-        self.root_depth = body[off + 38]
-        self.seq = 0
-
-    def _read(self, n):
-        data = b""
-        while len(data) < n:
-            chunk = self.sock.recv(n - len(data))
-            if not chunk:
-                raise HarnessError("X connection closed")
-            data += chunk
-        return data
-
-    def atom(self, name):
-        raw = name.encode()
-        pad = (4 - len(raw) % 4) % 4
-        self.sock.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(raw) + pad) // 4,
-                                      len(raw)) + raw + b"\0" * pad)
-        self.seq += 1
-        while True:
-            reply = self._read(32)
-            if reply[0] == 1:
-                return struct.unpack("<I", reply[8:12])[0]
-            if reply[0] == 0:
-                raise HarnessError("InternAtom %s failed" % name)
-
-    def client_message(self, window, type_name, data):
-        event = struct.pack("<BBHII", 33, 32, 0, window, self.atom(type_name))
-        event += struct.pack("<5I", *(list(data) + [0] * (5 - len(data))))
-        mask = 0x00180000  # SubstructureNotify | SubstructureRedirect
-        self.sock.sendall(struct.pack("<BBHII", 25, 0, 11, self.root, mask) + event)
-        self.seq += 1
-        self.atom("WM_NAME")  # a round trip, so the event has been sent
-
-    def close(self):
-        self.sock.close()
+def client_message(display, window, type_name, data):
+    """An EWMH request to the window manager: a client message about window
+    sent to the root, as taskbars and pagers send them."""
+    root = display.screen().root
+    ev = xevent.ClientMessage(window=display.create_resource_object("window", window),
+                              client_type=display.intern_atom(type_name),
+                              data=(32, (list(data) + [0] * 5)[:5]))
+    root.send_event(ev, event_mask=X.SubstructureNotifyMask | X.SubstructureRedirectMask)
+    display.sync()
 
 
 class Session:
@@ -358,7 +331,10 @@ class Session:
         self.program = os.path.join(self.dir, os.path.basename(self.program_src))
         shutil.copy2(self.program_src, self.program)
         self.ini_path = os.path.join(self.dir, INI_NAME)
+        self.runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
         self.display = None
+        self.xlib = None
         self.procs = []        # (name, Popen), killed in reverse order
         self.app = None
         self.app_log = None
@@ -399,24 +375,15 @@ class Session:
         env["DISPLAY"] = ":%d" % self.display
         env["HOME"] = self.home
         env.update(self.env)
+        env["XDG_RUNTIME_DIR"] = self.runtime
         return env
 
-    def _display_range(self):
-        span = os.environ.get("ONDREL_E2E_DISPLAYS", "20-29")
-        lo, _, hi = span.partition("-")
-        return range(int(lo), int(hi or lo) + 1)
-
     def _start_x(self):
-        deadline = time.monotonic() + 120
-        while self.display is None:
-            for n in self._display_range():
-                if self._try_xvfb(n):
-                    break
-            else:
-                if time.monotonic() > deadline:
-                    raise HarnessError("no free display in %s" % os.environ.get(
-                        "ONDREL_E2E_DISPLAYS", "20-29"))
-                time.sleep(1)
+        for attempt in range(3):  # a loaded machine may miss the first start
+            if self._start_xvfb():
+                break
+        else:
+            raise HarnessError("Xvfb did not start")
         log("Xvfb on :%d" % self.display)
         marker = os.path.join(self.dir, "openbox-ready")
         self._spawn("openbox", ["openbox", "--sm-disable", "--startup", "touch " + marker],
@@ -424,23 +391,18 @@ class Session:
         self._wait(lambda: os.path.exists(marker), 20, "openbox start-up")
         log("openbox ready")
 
-    def _try_xvfb(self, n):
-        if os.path.exists("/tmp/.X%d-lock" % n):
-            try:
-                with open("/tmp/.X%d-lock" % n) as f:
-                    os.kill(int(f.read().strip()), 0)
-                return False  # a live server holds it
-            except (OSError, ValueError):
-                pass  # stale lock: Xvfb removes it itself
+    def _start_xvfb(self):
+        """Starts an Xvfb that picks a free display and writes its number to
+        a pipe (-displayfd) once it accepts clients."""
         rfd, wfd = os.pipe()
         proc = subprocess.Popen(
-            ["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-             "-noreset", "-nolisten", "tcp", "-displayfd", str(wfd)],
+            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+             "-noreset", "-nolisten", "tcp"],
             pass_fds=(wfd,), start_new_session=True, preexec_fn=_die_with_parent,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(wfd)
         out = b""
-        end = time.monotonic() + 15
+        end = time.monotonic() + 30
         while time.monotonic() < end:
             ready, _, _ = select.select([rfd], [], [], 0.2)
             if ready:
@@ -466,6 +428,12 @@ class Session:
         if self.app_log:
             self.app_log.close()
             self.app_log = None
+        if self.xlib is not None:
+            try:
+                self.xlib.close()
+            except Exception:
+                pass
+            self.xlib = None
         for name, proc in reversed(self.procs):
             if proc.poll() is None:
                 try:
@@ -507,13 +475,16 @@ class Session:
         return self._spawn(os.path.basename(argv[0]), list(argv), env=self._env(),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def launch(self, faketime=None):
+    def launch(self, faketime=None, args=(), env=None):
         """Starts the program in its directory (nothing is passed to it but
-        DISPLAY; HOME is an empty directory of the session)."""
+        DISPLAY, XDG_RUNTIME_DIR and what env adds; HOME is an empty
+        directory of the session)."""
         if self.app is not None and self.app.poll() is None:
             raise HarnessError("the program is still running")
+        extra = env or {}
         env = self._env()
-        argv = [self.program]
+        env.update(extra)
+        argv = [self.program] + list(args)
         if faketime:
             if os.path.exists(FAKETIME_LIB):
                 env["LD_PRELOAD"] = FAKETIME_LIB
@@ -531,6 +502,21 @@ class Session:
             os.path.basename(self.program), self.runs,
             ", clock " + faketime if faketime else "", logpath))
         return self.app
+
+    def run_program(self, *args, env=None, timeout=20):
+        """Runs the program to its end with args; returns (status, standard
+        output, standard error). env: variables to set (None as a value
+        removes one)."""
+        full = self._env()
+        for k, v in (env or {}).items():
+            if v is None:
+                full.pop(k, None)
+            else:
+                full[k] = v
+        res = subprocess.run([self.program] + list(args), env=full, cwd=self.dir,
+                             capture_output=True, timeout=timeout)
+        return (res.returncode, res.stdout.decode("utf-8", errors="replace"),
+                res.stderr.decode("utf-8", errors="replace"))
 
     def alive(self):
         return self.app is not None and self.app.poll() is None
@@ -743,20 +729,57 @@ class Session:
         top = self.frame_extents(wid)[2]
         self.click(f.x + f.w - 1 - top // 2, f.y + top // 2)
 
+    def x_display(self):
+        if self.xlib is None:
+            self.xlib = Xlib.display.Display(":%d" % self.display)
+        return self.xlib
+
+    def selection_owner(self, name):
+        d = self.x_display()
+        return d.get_selection_owner(d.intern_atom(name))
+
+    def start_tray(self, timeout=20):
+        tray = self.start_client("trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                 "--width", "120", "--height", "28")
+        selection = "_NET_SYSTEM_TRAY_S0"
+        if not self.wait_until(lambda: self.selection_owner(selection) not in (0, X.NONE), timeout):
+            raise HarnessError("trayer took no tray selection within %gs" % timeout)
+        log("trayer owns %s" % selection)
+        return tray
+
+    def tray_icon(self):
+        """The screen rectangle of the program's window embedded in trayer's
+        panel (WM_CLASS class "Ondrel"), or None."""
+        # A window that goes while xwininfo walks the tree fails it: ask again.
+        for attempt in range(5):
+            res = subprocess.run(["xwininfo", "-root", "-tree"], env=self._env(), capture_output=True,
+                                 timeout=30)
+            if res.returncode == 0:
+                break
+            time.sleep(0.1)
+        out = res.stdout.decode("utf-8", errors="replace")
+        panel_depth = None
+        for line in out.splitlines():
+            depth = len(line) - len(line.lstrip())
+            if panel_depth is not None and depth <= panel_depth:
+                panel_depth = None
+            if '("panel" "trayer")' in line:
+                panel_depth = depth
+            elif panel_depth is not None and re.search(r'\("[^"]*" "Ondrel"\)', line):
+                m = re.search(r"(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
+                if m:
+                    w, h, x, y = (int(v) for v in m.groups())
+                    if w > 1 and h > 1:
+                        return Rect(x, y, w, h)
+        return None
+
     def wm_close(self, wid):
-        x = X11Client(self.display)
-        try:
-            x.client_message(wid, "_NET_CLOSE_WINDOW", [0, 2])
-        finally:
-            x.close()
+        client_message(self.x_display(), wid, "_NET_CLOSE_WINDOW", [0, 2])
 
     def wm_state_request(self, wid, action, state):
         """_NET_WM_STATE request: action 0 remove, 1 add, 2 toggle."""
-        x = X11Client(self.display)
-        try:
-            x.client_message(wid, "_NET_WM_STATE", [action, x.atom(state), 0, 2])
-        finally:
-            x.close()
+        d = self.x_display()
+        client_message(d, wid, "_NET_WM_STATE", [action, d.intern_atom(state), 0, 2])
 
     # waiting and checking
 

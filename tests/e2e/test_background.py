@@ -1,8 +1,8 @@
 """The see-through background as a user sees it: wherever the calendar's
 client area is not covered by a button, a weekday panel, a frame line or
 text, the screen shows exactly the desktop wallpaper pixel at that place,
-after every move, after every change of wallpaper, and never another window
-lying underneath.
+after every move, after every restore, after every change of wallpaper,
+and never another window lying underneath.
 
 The wallpapers are screen-sized random noise, so a picture shifted by one
 pixel, scaled, or taken from anything but the root pixmap matches almost
@@ -13,14 +13,16 @@ import calendar
 import datetime
 import os
 import random
-import socket
 import struct
 import sys
+import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Layout, Rect, SCREEN_W, SCREEN_H  # noqa: E402
+import Xlib.display  # noqa: E402  (harness makes Debian's python3-xlib importable)
+from Xlib import X, Xatom  # noqa: E402
 
 MOSTLY = 0.5     # share of exact pixels in an area that also holds text
 OPAQUE = 0.02    # most an opaque face may share with the noise by chance
@@ -154,56 +156,33 @@ def month_cells(today):
     return (weekday + 1) % 7, days
 
 
-class RootSetter(harness.X11Client):
-    """A bare X client that sets the root's wallpaper properties the way
-    setters do, including the broken ways: a freed pixmap, a bitmap, a 1 x 1
-    pixmap, a pixmap smaller than the screen. Its pixmaps outlive it."""
-
-    PIXMAP = 20  # predefined atom
+class RootSetter:
+    """An X client of its own that sets the root's wallpaper properties the
+    way setters do, including the broken ways: a freed pixmap, a bitmap, a
+    1 x 1 pixmap, a pixmap smaller than the screen. Its pixmaps outlive it."""
 
     def __init__(self, display):
-        super().__init__(display)
-        self.next_id = 1
-        self.gcs = {}
-        self._send(struct.pack("<BBH", 112, 1, 1))  # SetCloseDownMode RetainPermanent
-
-    def _send(self, request):
-        self.sock.sendall(request + b"\0" * ((4 - len(request) % 4) % 4))
-
-    def _id(self):
-        rid = self.id_base | (self.next_id & self.id_mask)
-        self.next_id += 1
-        return rid
+        self.d = Xlib.display.Display(":%d" % display)
+        self.errors = []
+        self.d.set_error_handler(lambda err, *_: self.errors.append(err))
+        self.screen = self.d.screen()
+        self.root = self.screen.root
+        self.root_depth = self.screen.root_depth
+        self.d.set_close_down_mode(X.RetainPermanent)
 
     def sync(self):
         """A round trip; raises on any error the server sent before it."""
-        self._send(struct.pack("<BxH", 43, 1))  # GetInputFocus
-        while True:
-            packet = self._read(32)
-            if packet[0] == 0:
-                raise harness.HarnessError("X error %d on request %d" % (packet[1], packet[10]))
-            if packet[0] == 1:
-                self._read(struct.unpack("<I", packet[4:8])[0] * 4)
-                return
-
-    def atom(self, name):
-        raw = name.encode()
-        self._send(struct.pack("<BBHHxx", 16, 0, 2 + (len(raw) + 3) // 4, len(raw)) + raw)
-        while True:
-            packet = self._read(32)
-            if packet[0] == 1:
-                return struct.unpack("<I", packet[8:12])[0]
-            if packet[0] == 0:
-                raise harness.HarnessError("InternAtom %s failed" % name)
+        self.d.sync()
+        if self.errors:
+            err, self.errors = self.errors[0], []
+            raise harness.HarnessError("X error %s" % err)
 
     def pixmap(self, w, h, depth=None, view=None):
         """A new pixmap; for the root's depth, filled from view.row()."""
         depth = depth or self.root_depth
-        pid = self._id()
-        self._send(struct.pack("<BBHIIHH", 53, depth, 4, pid, self.root, w, h))
+        pix = self.root.create_pixmap(w, h, depth)
         if view is not None and depth == self.root_depth:
-            gc = self._id()
-            self._send(struct.pack("<BxHIII", 55, 4, gc, pid, 0))
+            gc = pix.create_gc()
             rows = max(1, 200000 // (w * 4))  # within the core request size
             for y0 in range(0, h, rows):
                 n = min(rows, h - y0)
@@ -212,27 +191,25 @@ class RootSetter(harness.X11Client):
                     rgb = view.row(0, y, w)
                     for i in range(0, len(rgb), 3):
                         data += bytes((rgb[i + 2], rgb[i + 1], rgb[i], 0))  # BGRX, 32 bits a pixel
-                self._send(struct.pack("<BBHIIHHhhBBxx", 72, 2, 6 + len(data) // 4, pid, gc,
-                                       w, n, 0, y0, 0, depth) + bytes(data))
-            self._send(struct.pack("<BxHI", 60, 2, gc))  # FreeGC
+                pix.put_image(gc, 0, y0, w, n, X.ZPixmap, depth, 0, bytes(data))
+            gc.free()
         self.sync()
-        return pid
+        return pix.id
 
     def free(self, pid):
-        self._send(struct.pack("<BxHI", 54, 2, pid))
+        self.d.create_resource_object("pixmap", pid).free()
         self.sync()
 
     def set(self, name, pid):
-        self._send(struct.pack("<BBHIIIBxxxI", 18, 0, 7, self.root, self.atom(name), self.PIXMAP, 32, 1)
-                   + struct.pack("<I", pid))
+        self.root.change_property(self.d.intern_atom(name), Xatom.PIXMAP, 32, [pid])
         self.sync()
 
     def delete(self, name):
-        self._send(struct.pack("<BxHII", 19, 3, self.root, self.atom(name)))
+        self.root.delete_property(self.d.intern_atom(name))
         self.sync()
 
     def close(self):
-        self.sock.close()
+        self.d.close()
 
 
 class Clipped:
@@ -262,9 +239,18 @@ class Solid:
 
 def settle(t, label, view, wid, timeout=8, **kw):
     """Screenshots until the window's face passes the survey or timeout;
-    returns (survey, image, client) of the last picture, which is kept."""
-    client = t.geometry(wid)
-    img, _ = t.shot_until(label, lambda im: Survey(im, view, client, **kw).ok, timeout=timeout)
+    returns (survey, image, client) of the last picture, which is kept. The
+    client area is asked again with each picture: a window manager's
+    animation may still be moving it (a picture taken before a move fails
+    the survey and is taken again)."""
+    where = {}
+
+    def passes(im):
+        where["client"] = t.geometry(wid)
+        return Survey(im, view, where["client"], **kw).ok
+
+    img, _ = t.shot_until(label, passes, timeout=timeout)
+    client = where["client"]
     return Survey(img, view, client, **kw), img, client
 
 
@@ -382,6 +368,65 @@ def other_windows_do_not_show_through(t):
     t.check(s.ok, "uncovered again: the repainted part lines up with the wallpaper (%s)" % s.report())
 
 
+def minimize(t, wid):
+    t.xdotool("windowminimize", "--sync", wid, check=False)
+    if not t.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in t.net_wm_state(wid), timeout=5):
+        raise harness.HarnessError("the window did not minimize")
+    time.sleep(0.5)  # a hand's pace: the animation has ended
+
+
+def aligned_after_every_restore(t):
+    """Minimized and restored by every way there is, with openbox's iconify
+    animation on (its default), the face lines up with the wallpaper again:
+    the frame moves while the animation runs, and Qt hears of no move."""
+    a = Noise(51)
+    set_wallpaper(t, a)
+    t.start_tray()
+    t.launch()
+    wid = t.wait_window()
+    move(t, wid, 300, 200)
+    s, _, _ = settle(t, "before-minimizing", a, wid)
+    t.check(s.ok, "before minimizing: the face shows the wallpaper under it (%s)" % s.report())
+
+    def by_wm():
+        t.xdotool("windowactivate", wid, check=False)
+
+    def by_tray():
+        icon = t.wait_until(t.tray_icon, timeout=10)
+        if icon is None:
+            raise harness.HarnessError("no tray icon to click")
+        t.click(*icon.center)
+
+    for label, restore in (("window-manager", by_wm), ("tray-icon", by_tray), ("window-manager-again", by_wm)):
+        minimize(t, wid)
+        restore()
+        t.check(t.wait_until(lambda: t.map_state(wid) == "IsViewable", timeout=5),
+                "%s: the window is shown again" % label)
+        s, _, client = settle(t, "restored-by-" + label, a, wid)
+        t.check(client.pos == (300, 200), "%s: back at its place (%r)" % (label, client))
+        t.check(s.ok, "restored by the %s: the face shows the wallpaper under it (%s)"
+                % (label.replace("-", " "), s.report()))
+    frame = t.frame_geometry(wid)
+    t.close(wid)
+    t.wait_exit(10)
+
+    # Closed minimized, started minimized: the first restore.
+    ini = t.read_ini()
+    t.check_eq(ini.get("Position & Size Seting", "Minimized"), "0", "closed shown")
+    t.write_ini(t.ini_bytes().replace(b"Minimized=0", b"Minimized=1"))
+    t.launch()
+    wid = t.wait_window(mapped=False)
+    t.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in t.net_wm_state(wid), timeout=10)
+    time.sleep(0.5)
+    by_wm()
+    t.check(t.wait_until(lambda: t.map_state(wid) == "IsViewable", timeout=5),
+            "minimized start: the first restore shows the window")
+    s, _, client = settle(t, "first-restore-after-minimized-start", a, wid)
+    t.check(t.frame_geometry(wid).pos == frame.pos, "minimized start: at its stored place")
+    t.check(s.ok, "minimized start, first restore: the face shows the wallpaper under it (%s; %r)"
+            % (s.report(), client))
+
+
 def root_pixmap_edge_cases(t):
     """The root pixmap as setters leave it, broken ways included."""
     wid = start(t, Noise(41))
@@ -434,4 +479,4 @@ def root_pixmap_edge_cases(t):
 
 if __name__ == "__main__":
     harness.main([aligned_after_every_move, aligned_after_resizes, repaints_all_on_wallpaper_change,
-                  other_windows_do_not_show_through, root_pixmap_edge_cases])
+                  other_windows_do_not_show_through, aligned_after_every_restore, root_pixmap_edge_cases])

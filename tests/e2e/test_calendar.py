@@ -1,5 +1,7 @@
 """The calendar window as a user meets it: first start, the file its close
-leaves, reopening where it was, paging and clicking days, resizing."""
+leaves, reopening where it was, paging and clicking days, resizing. The
+placement in the file is the outer window's: the frame's top left corner
+and its outer size."""
 
 import calendar
 import datetime
@@ -54,16 +56,19 @@ def check_face(t, img, client, what):
 def first_start(t):
     t.launch()
     wid = t.wait_window()
+    f = t.frame_geometry(wid)
+    t.check_eq(f.size, (320, 240), "first start: the window is 320x240, frame included")
+    t.check_eq(f.pos, (0, 0), "first start: the frame at 0,0, the default place, its title bar on screen")
     g = t.geometry(wid)
-    t.check_eq(g.size, (320, 240), "first start: client area 320x240")
-    t.check_eq(g.pos, (0, 0), "first start: client area at 0,0, the default place")
+    left, right, top, bottom = t.frame_extents(wid)
+    t.check(top > 0 and g.pos == (left, top), "the client area lies inside the frame (%r in %r)" % (g, f))
     t.check_eq(t.ini_bytes(), make_ini([(POS, [("IniCheckFlag", "1")]),
                                         (OPT, [("IniCheckFlag", "1")])]).encode("cp932"),
                "while running after a first start the file holds only the two markers")
     time.sleep(1.5)  # first tick: the page on today
     img = t.shot("first-start")
     check_face(t, img, g, "first start")
-    g = t.geometry(wid)
+    f = t.frame_geometry(wid)
     t.close(wid)
     t.check_eq(t.wait_exit(10), 0, "Alt+F4 ends the program normally")
     ini = t.read_ini()
@@ -73,8 +78,8 @@ def first_start(t):
     t.check_eq(ini.keys(OPT), ["IniCheckFlag", "fontColor1", "fontColor2", "fontColor3",
                                "fontColor4", "fontName", "fontBold"],
                "option keys after the first close (no toggles yet)")
-    t.check_eq(t.ini_bytes(), closed_file(g.x, g.y, 320, 240).encode("cp932"),
-               "the whole file, CRLF lines, the client area's place and size")
+    t.check_eq(t.ini_bytes(), closed_file(f.x, f.y, 320, 240).encode("cp932"),
+               "the whole file, CRLF lines, the frame's place and outer size")
 
 
 def reopen_and_close_by_any_means(t):
@@ -95,20 +100,20 @@ def reopen_and_close_by_any_means(t):
         t.xdotool("windowmove", "--sync", wid, *pos)
         t.resize(wid, *size)
         time.sleep(0.5)
-        moved = t.geometry(wid)
-        t.check_eq(moved.size, size, "%s: window resized before closing" % label)
+        t.check_eq(t.geometry(wid).size, size, "%s: window resized before closing" % label)
+        moved = t.frame_geometry(wid)
         close(wid)
         t.check_eq(t.wait_exit(10), 0, "%s ends the program normally" % label)
         ini = t.read_ini()
         stored = tuple(ini.getint(POS, k) for k in ("WinPosX", "WinPosY", "WinPosW", "WinPosH"))
         t.check_eq(stored, (moved.x, moved.y, moved.w, moved.h),
-                   "%s stores the client area as it stood" % label)
+                   "%s stores the outer window as it stood" % label)
         t.check_eq(ini.get(POS, "Minimized"), "0", "%s stores Minimized=0" % label)
 
         before = t.ini_bytes()
         t.launch()
         wid = t.wait_window()
-        t.check_eq(t.geometry(wid), moved, "%s: the next start reopens at the stored place" % label)
+        t.check_eq(t.frame_geometry(wid), moved, "%s: the next start reopens at the stored place" % label)
         t.close(wid)
         t.wait_exit(10)
         t.check(t.ini_bytes() == before,
@@ -117,7 +122,8 @@ def reopen_and_close_by_any_means(t):
 
 def stored_positions(t):
     """Placements written by hand: partly off-screen ones stay where they
-    are; one that no screen shows is brought onto the screen."""
+    are; one that no screen shows is brought onto the screen with its title
+    bar there to drag it by."""
     cases = [
         ("partly off the left and top", (-40, -15, 320, 240), True),
         ("partly off the right and bottom", (1100, 700, 320, 240), True),
@@ -130,12 +136,14 @@ def stored_positions(t):
         before = t.ini_bytes()
         t.launch()
         wid = t.wait_window()
-        g = t.geometry(wid)
+        g = t.frame_geometry(wid)
         t.check_eq(g.size, (w, h), "%s: stored size" % label)
         if stays:
             t.check_eq(g.pos, (x, y), "%s: opens at the stored place" % label)
         else:
-            t.check(g.intersects(SCREEN), "%s: moved where the screen shows it (%r)" % (label, g))
+            top = t.frame_extents(wid)[2]
+            t.check(g.intersects(SCREEN) and g.x >= 0 and g.y >= 0 and g.x + g.w <= SCREEN.w and top > 0,
+                    "%s: moved where the screen shows it, title bar and all (%r)" % (label, g))
         t.screenshot(label.replace(" ", "-"))
         t.close(wid)
         t.check_eq(t.wait_exit(10), 0, "%s: closes normally" % label)
@@ -221,9 +229,10 @@ def resizing(t):
         t.check_eq(g.size, (w, h), "%dx%d: client area takes the size" % (w, h))
         if big:
             check_face(t, img, g, "%dx%d" % (w, h))
+    outer = t.frame_geometry(wid)
     t.close(wid)
     t.check_eq(t.wait_exit(10), 0, "closes normally after the resizes")
-    t.check_eq(t.read_ini().getint(POS, "WinPosW"), 320, "last width stored")
+    t.check_eq(t.read_ini().getint(POS, "WinPosW"), outer.w, "last width stored, frame included")
 
 
 if __name__ == "__main__":

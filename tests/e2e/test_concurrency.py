@@ -4,6 +4,10 @@ schedule entries through its editor, turn about. Every write reaches the file
 at once and none undoes another; closing A keeps B's entries, closing B keeps
 A's toggle, and the copy closed last leaves its placement.
 
+In one session a second start hands over to the first (test_session.py);
+two copies on one file are two sessions sharing a home folder (two
+machines, say), so B runs with a runtime folder of its own.
+
 There is one pointer and one keyboard, so the two copies' writes come one
 after the other here, a hundred and twenty times; the hundreds of truly simultaneous
 writes of two processes are tests/platform/tst_twocopies.cpp's."""
@@ -34,9 +38,13 @@ def pid_of(t, wid):
 
 
 def launch_second(t):
-    """The second copy, from the same directory, so it uses the same file."""
+    """The second copy, from the same directory, so it uses the same file,
+    in a session of its own."""
     log = open(os.path.join(t.results, "program-B.log"), "wb")
-    proc = t._spawn("ondrel-B", [t.program], env=t._env(), cwd=t.dir,
+    env = t._env()
+    env["XDG_RUNTIME_DIR"] = os.path.join(t.dir, "runtime-B")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    proc = t._spawn("ondrel-B", [t.program], env=env, cwd=t.dir,
                     stdout=log, stderr=subprocess.STDOUT)
     return proc, log
 
@@ -54,9 +62,10 @@ def window_of(t, pid, timeout=20):
 
 
 def place(t, wid, pos):
+    """Moves the client area to pos; returns (client, outer) geometry."""
     t.xdotool("windowmove", "--sync", wid, *pos)
     t.wait_until(lambda: t.geometry(wid).pos == pos, timeout=3)
-    return t.geometry(wid)
+    return t.geometry(wid), t.frame_geometry(wid)
 
 
 def flip_beep(t, g):
@@ -107,11 +116,11 @@ def two_copies(t):
 
     a = t.launch()
     wid_a = window_of(t, a.pid)
-    ga = place(t, wid_a, PLACE_A)
+    ga, outer_a = place(t, wid_a, PLACE_A)
     b, b_log = launch_second(t)
     try:
         wid_b = window_of(t, b.pid)
-        gb = place(t, wid_b, PLACE_B)
+        gb, outer_b = place(t, wid_b, PLACE_B)
         time.sleep(1.2)  # both past their first tick
 
         recorded = {}
@@ -154,7 +163,7 @@ def two_copies(t):
         ini = t.read_ini()
         t.check_eq({d: ini.get(section, str(d)) for d in recorded},
                    {d: "01 " + s for d, s in recorded.items()}, "closing A keeps B's entries")
-        t.check_eq((ini.getint(POS, "WinPosX"), ini.getint(POS, "WinPosY")), ga.pos,
+        t.check_eq((ini.getint(POS, "WinPosX"), ini.getint(POS, "WinPosY")), outer_a.pos,
                    "A's close wrote A's placement")
 
         t.close(wid_b)
@@ -171,7 +180,7 @@ def two_copies(t):
                {d: "01 " + s for d, s in recorded.items()}, "closing B keeps every entry")
     t.check_eq(ini.getint(OPT, "MessageBeep"), beep, "closing B keeps A's last toggle")
     stored = tuple(ini.getint(POS, k) for k in ("WinPosX", "WinPosY", "WinPosW", "WinPosH"))
-    t.check_eq(stored, (gb.x, gb.y, gb.w, gb.h), "B, closed last, left its placement")
+    t.check_eq(stored, (outer_b.x, outer_b.y, outer_b.w, outer_b.h), "B, closed last, left its placement")
     t.check_eq((ini.get(POS, "IniCheckFlag"), ini.get(OPT, "IniCheckFlag")), ("1", "1"),
                "both first-run markers are still there")
 

@@ -22,7 +22,7 @@ POS = "Position & Size Seting"
 OPT = "Option Seting"
 SOLID = (0x2a, 0x3f, 0x54)
 HATCH = (0x00, 0x80, 0x00)  # fontColor4's default, 0x008000
-LOGICAL = (300, 226)        # stored client size: odd units, so rounding shows
+LOGICAL = (300, 226)        # client size in logical pixels: odd units, so rounding shows
 
 
 def dev(r, s):
@@ -43,6 +43,23 @@ def launch_with(t, **env):
             else:
                 os.environ[k] = v
     return t.wait_window()
+
+
+def window_frame(t):
+    """(left, right, top, bottom) of the frame openbox draws, in device
+    pixels, from a first start."""
+    wid = launch_with(t)
+    extents = t.frame_extents(wid)
+    t.close(wid)
+    t.wait_exit(10)
+    return extents
+
+
+def outer_for(client, extents, s):
+    """The stored outer size whose client area is client logical pixels at
+    scale s: the frame's share rounded up, as the program reckons it."""
+    left, right, top, bottom = extents
+    return (client[0] + -(-(left + right) // s), client[1] + -(-(top + bottom) // s))
 
 
 def placement_ini(x, y, w, h, entries=()):
@@ -251,24 +268,31 @@ def scaled_twice(t):
     mark = marked_day(today)
     lw, lh = LOGICAL
     entries = [("Month%d" % today.month, [(str(mark), "01 hidpi")])]
-    t.write_ini(placement_ini(150, 100, lw, lh, entries))
+    extents = window_frame(t)
+    t.write_ini(placement_ini(150, 100, *outer_for(LOGICAL, extents, 1), entries))
     noise = Noise(71)
     set_wallpaper(t, noise)
 
     # The same file on a 1x screen first: the fonts to compare with.
     wid = launch_with(t)
     face1 = survey_until(t, wid, 1, lambda f: not f.ring_problems()[0])
-    t.check_eq(face1.client.size, LOGICAL, "scale 1: the stored client size")
+    t.check_eq(face1.client.size, LOGICAL, "scale 1: the client area of the stored outer size")
     face1, boxes1, date1 = measure_fonts(t, wid, 1, first, count, mark)
     t.close(wid)
     t.check_eq(t.wait_exit(10), 0, "scale 1: closed normally")
-    t.write_ini(placement_ini(150, 100, lw, lh, entries))
+    outer2 = outer_for(LOGICAL, extents, 2)
+    t.write_ini(placement_ini(150, 100, *outer2, entries))
     set_wallpaper(t, noise)
 
     wid = launch_with(t, QT_SCALE_FACTOR="2")
     s = 2
     client = t.geometry(wid)
-    t.check_eq(client.size, (2 * lw, 2 * lh), "scale 2: the window is twice the stored size in device pixels")
+    t.check_eq(client.size, (2 * lw, 2 * lh), "scale 2: the client area is twice its logical size in device pixels")
+    frame = t.frame_geometry(wid)
+    # A frame edge of an odd number of device pixels leaves it half a
+    # logical pixel right or below; the file keeps the stored numbers.
+    t.check(0 <= frame.x - 300 <= 1 and 0 <= frame.y - 200 <= 1,
+            "scale 2: the frame at twice the stored place in device pixels (%r)" % frame)
 
     def settled(f):
         return not f.ring_problems()[0] and not f.see_through_problems(noise, first, count)
@@ -310,9 +334,9 @@ def scaled_twice(t):
     t.close(wid)
     t.check_eq(t.wait_exit(10), 0, "scale 2: closed normally")
     ini = t.read_ini()
-    t.check_eq((ini.getint(POS, "WinPosW"), ini.getint(POS, "WinPosH")), LOGICAL,
-               "scale 2: the file keeps the logical size")
-    t.check_eq((ini.getint(POS, "WinPosX"), ini.getint(POS, "WinPosY")), (client.x // 2, client.y // 2),
+    t.check_eq((ini.getint(POS, "WinPosW"), ini.getint(POS, "WinPosH")), outer2,
+               "scale 2: the file keeps the logical outer size")
+    t.check_eq((ini.getint(POS, "WinPosX"), ini.getint(POS, "WinPosY")), (150, 100),
                "scale 2: the file keeps the logical place")
 
 

@@ -223,8 +223,9 @@ def minimized_start(t):
     t.check(t.wait_until(lambda: t.map_state(wid) == "IsViewable", timeout=5),
             "the first restore shows the window")
     time.sleep(0.6)
+    f = t.frame_geometry(wid)
+    t.check_eq((f.x, f.y, f.w, f.h), place, "restored at its stored place and size, frame included")
     g = t.geometry(wid)
-    t.check_eq((g.x, g.y, g.w, g.h), place, "restored at its stored place and size")
     img = t.shot("restored")
     lay = Layout(g.w, g.h)
     t.check(img.count(lay.headers[0].moved(g.x, g.y),

@@ -80,6 +80,7 @@ private slots:
     void dialogsAreMadeOnFirstUseAndKept();
     void closeStoresMinimized_data();
     void closeStoresMinimized();
+    void commitDataWritesAsTheCloseWithoutClosing();
     void minimizedStartLaysOutAtFirstRestoreOnly();
     void shownStartIsNotMinimized();
 };
@@ -93,6 +94,9 @@ void TestCommands::togglesFlipBothMenusAndWriteAtOnce_data()
     QTest::newRow("Message Beep from the tray menu") << uint(CmdMessageBeep) << "MessageBeep" << true;
     QTest::newRow("Show Today from the window menu") << uint(CmdShowToday) << "ShowToday" << false;
     QTest::newRow("Show Today from the tray menu") << uint(CmdShowToday) << "ShowToday" << true;
+    QTest::newRow("On All Desktops from the window menu") << uint(CmdOnAllDesktops) << "OnAllDesktops" << false;
+    QTest::newRow("Keep Below Windows from the tray menu") << uint(CmdKeepBelow) << "KeepBelow" << true;
+    QTest::newRow("Hide from Taskbar from the window menu") << uint(CmdHideTaskbar) << "HideTaskbar" << false;
 }
 
 void TestCommands::togglesFlipBothMenusAndWriteAtOnce()
@@ -114,9 +118,16 @@ void TestCommands::togglesFlipBothMenusAndWriteAtOnce()
         QCOMPARE(Item(chosen, id)->isChecked(), on);
         QCOMPARE(Item(other, id)->isChecked(), on);
     }
-    // The other toggle was not touched.
-    const char *otherKey = id == CmdMessageBeep ? "ShowToday" : "MessageBeep";
-    QCOMPARE(Stored(f.store, otherKey), std::string("<none>"));
+    // The other toggles were not touched.
+    for (const char *otherKey : {"MessageBeep", "ShowToday", "OnAllDesktops", "KeepBelow", "HideTaskbar"})
+        if (k != otherKey)
+            QCOMPARE(Stored(f.store, otherKey), std::string("<none>"));
+    // The stacking toggle reaches the window's flags, on and off.
+    if (id == CmdKeepBelow) {
+        QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+        Item(chosen, id)->trigger();
+        QVERIFY(!form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    }
 }
 
 void TestCommands::storedToggleChecksAndWritesNothing_data()
@@ -133,14 +144,20 @@ void TestCommands::storedToggleChecksAndWritesNothing()
 {
     QFETCH(QByteArray, stored);
     QFETCH(bool, on);
-    FormFixture f({2024, 5, 15, 10, 0, 0},
-                  StartedProfile({}, "MessageBeep=" + stored.toStdString() + "\r\nShowToday="
-                                         + stored.toStdString() + "\r\n"));
+    std::string options;
+    for (const char *key : {"MessageBeep", "ShowToday", "OnAllDesktops", "KeepBelow", "HideTaskbar"})
+        options += std::string(key) + "=" + stored.toStdString() + "\r\n";
+    FormFixture f({2024, 5, 15, 10, 0, 0}, StartedProfile({}, options));
     TCalendarForm &form = f.create();
     QCOMPARE(f.store.writes(), 0);
     QCOMPARE(form.MessageBeepOn, on ? 1 : 0);
     QCOMPARE(form.ShowTodayOn, on ? 1 : 0);
-    for (unsigned id : {unsigned(CmdMessageBeep), unsigned(CmdShowToday)}) {
+    QCOMPARE(form.OnAllDesktopsOn, on ? 1 : 0);
+    QCOMPARE(form.KeepBelowOn, on ? 1 : 0);
+    QCOMPARE(form.HideTaskbarOn, on ? 1 : 0);
+    QCOMPARE(form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint), on);
+    for (unsigned id : {unsigned(CmdMessageBeep), unsigned(CmdShowToday), unsigned(CmdOnAllDesktops),
+                        unsigned(CmdKeepBelow), unsigned(CmdHideTaskbar)}) {
         QCOMPARE(Item(form.menus()->mainMenu(), id)->isChecked(), on);
         QCOMPARE(Item(form.menus()->appMenu(), id)->isChecked(), on);
     }
@@ -154,7 +171,7 @@ void TestCommands::otherCommandsPassUntouched()
     FormFixture f;
     TCalendarForm &form = f.create();
     const std::string before = f.store.text();
-    for (unsigned id : {0xF020u, 0xF060u, 0xF120u, 0xEFF3u, 0xEFF0u | 0x10000u, 0u})
+    for (unsigned id : {0xF020u, 0xF060u, 0xF120u, 0xEFF6u, 0xEFF0u | 0x10000u, 0u})
         form.AppMessageHook(id);
     QCOMPARE(f.store.text(), before);
     QCOMPARE(form.MessageBeepOn, 0);
@@ -261,6 +278,26 @@ void TestCommands::closeStoresMinimized()
     QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kMinimized, "<none>"), stored);
 }
 
+// The session manager's request before a logout.
+void TestCommands::commitDataWritesAsTheCloseWithoutClosing()
+{
+    FormFixture f;
+    TCalendarForm &form = f.create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.fontOptions().fontColor1 = 0x123456;
+    form.CommitData();
+    QVERIFY(form.isVisible());
+    QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kMinimized, "<none>"), std::string("0"));
+    QCOMPARE(f.store.getString(core::key::kOptSection, core::key::kFontColor1, "<none>"),
+             std::to_string(0x123456));
+    const QRect outer = form.frameGeometry();
+    QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kWinPosW, "<none>"),
+             std::to_string(outer.width()));
+    QCOMPARE(f.store.getString(core::key::kPosSection, core::key::kWinPosX, "<none>"),
+             std::to_string(outer.x()));
+}
+
 // A window closed minimized starts minimized and is laid out once more at
 // its first restore; later restores lay nothing out.
 void TestCommands::minimizedStartLaysOutAtFirstRestoreOnly()
@@ -272,7 +309,7 @@ void TestCommands::minimizedStartLaysOutAtFirstRestoreOnly()
     QVERIFY(form.isMinimized());
     QCOMPARE(form.IsMinimized, 1);
     QCOMPARE(form.RelayoutOnRestore, 1);
-    QCOMPARE(form.geometry(), QRect(40, 30, 320, 240)); // waiting at its stored place
+    QCOMPARE(form.frameGeometry(), QRect(40, 30, 320, 240)); // waiting at its stored place
     QCOMPARE(f.store.writes(), 0);
 
     // Cells moved out of place show whether a layout ran since.

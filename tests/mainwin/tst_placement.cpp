@@ -1,9 +1,13 @@
-// The stored bounds are the client area's, on a platform that frames its
-// windows: a start and a close that change nothing write the same numbers,
-// so the window does not creep by the size of its frame.
+// The stored bounds are the outer window's, frame included, on a platform
+// that frames its windows: the frame lands where the file says, and a start
+// and a close that change nothing write the same numbers, so the window does
+// not creep by the size of its frame. A move is kept about a second after
+// it ends, without a close.
 
+#include <QWindow>
 #include <QtTest>
 
+#include "mainwin/placement.h"
 #include "profilefixture.h"
 
 using namespace ondrel;
@@ -13,9 +17,44 @@ using ondrel::test::Profile;
 class TestPlacement : public QObject {
     Q_OBJECT
 private slots:
+    void outerAndClientRoundTrip_data();
+    void outerAndClientRoundTrip();
     void framedWindowDoesNotCreep_data();
     void framedWindowDoesNotCreep();
+    void settledMoveIsKept();
 };
+
+void TestPlacement::outerAndClientRoundTrip_data()
+{
+    QTest::addColumn<QMargins>("frame"); // device pixels
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("no frame") << QMargins() << 1.0;
+    QTest::newRow("openbox's frame") << QMargins(1, 20, 1, 1) << 1.0;
+    QTest::newRow("openbox's frame at scale 2") << QMargins(1, 20, 1, 1) << 2.0;
+    QTest::newRow("odd sums at scale 2") << QMargins(3, 21, 2, 1) << 2.0;
+    QTest::newRow("scale 1.5") << QMargins(1, 20, 1, 1) << 1.5;
+    QTest::newRow("thick frame at scale 3") << QMargins(4, 30, 4, 4) << 3.0;
+}
+
+// Whatever frame and scale: an outer size applied and read back is the same
+// outer size, so no run moves the stored numbers; and a client area read and
+// applied again is the same client area.
+void TestPlacement::outerAndClientRoundTrip()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(qreal, dpr);
+    for (int side = 60; side < 400; side += 7) {
+        const QSize outer(side, side + 3);
+        const QSize client = ClientSizeForOuter(outer, frame, dpr);
+        // The frame where the window manager put it: at the stored corner.
+        const QPoint origin(qRound(-50 * dpr) + frame.left(), qRound(40 * dpr) + frame.top());
+        const QRect back = OuterForClient(origin, client, frame, dpr);
+        QCOMPARE(back, QRect(QPoint(-50, 40), outer));
+        QCOMPARE(ClientSizeForOuter(back.size(), frame, dpr), client);
+    }
+    // Too small to hold the frame: still a window.
+    QCOMPARE(ClientSizeForOuter(QSize(1, 1), frame + QMargins(5, 5, 5, 5), dpr), QSize(1, 1));
+}
 
 void TestPlacement::framedWindowDoesNotCreep_data()
 {
@@ -36,10 +75,37 @@ void TestPlacement::framedWindowDoesNotCreep()
         auto form = p.open();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY2(form->frameGeometry() != form->geometry(), "the platform gave the window no frame");
-        QCOMPARE(form->geometry(), stored);
+        QCOMPARE(form->frameGeometry(), stored);
+        const QMargins frame = form->windowHandle()->frameMargins();
+        QCOMPARE(form->geometry(), stored.marginsRemoved(frame));
         form->close();
         QCOMPARE(p.bytes(), file);
     }
+}
+
+void TestPlacement::settledMoveIsKept()
+{
+    Profile p;
+    p.put(FirstCloseFile(40, 30, 320, 240));
+    auto form = p.open();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTest::qWait(1500); // whatever the start-up moved has settled: nothing was written
+    QCOMPARE(p.bytes(), FirstCloseFile(40, 30, 320, 240));
+
+    form->move(200, 150);
+    form->resize(400, 300);
+    const QRect outer = form->frameGeometry();
+    QCOMPARE(outer.topLeft(), QPoint(200, 150));
+    QTest::qWait(300);
+    QCOMPARE(p.bytes(), FirstCloseFile(40, 30, 320, 240)); // not while it may still move
+    QTRY_COMPARE_WITH_TIMEOUT(p.bytes(), FirstCloseFile(200, 150, outer.width(), outer.height()), 5000);
+    // Settling again where it is writes nothing more.
+    const QFileInfo before(p.path);
+    form->move(200, 150);
+    QTest::qWait(1500);
+    QCOMPARE(QFileInfo(p.path).lastModified(), before.lastModified());
+    form.reset(); // no close: as if the program had been killed
+    QCOMPARE(p.bytes(), FirstCloseFile(200, 150, outer.width(), outer.height()));
 }
 
 QTEST_MAIN(TestPlacement)

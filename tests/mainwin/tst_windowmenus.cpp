@@ -4,6 +4,7 @@
 // under a private Xvfb with trayer when those programs are installed.
 
 #include "mainwin/windowmenus.h"
+#include "../privatex.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,9 +158,11 @@ void TestWindowMenus::itemsInOrder_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList appended = {"---", "Font Color/Style #eff0", "Message Beep #eff1",
                                   "Show Today #eff2", "---", "About Ondrel #eff8"};
+    const QStringList desktop = {"---", "On All Desktops #eff3", "Keep Below Windows #eff4",
+                                 "Hide from Taskbar #eff5", "---", "Close"};
     QTest::newRow("main window's menu")
-        << "main" << (QStringList{"Restore", "Minimize", "Maximize", "---", "Close"} + appended);
-    QTest::newRow("tray icon's menu") << "app" << (QStringList{"Restore", "Minimize", "---", "Close"} + appended);
+        << "main" << (QStringList{"Restore", "Minimize", "Maximize"} + desktop + appended);
+    QTest::newRow("tray icon's menu") << "app" << (QStringList{"Restore", "Minimize"} + desktop + appended);
 }
 
 void TestWindowMenus::itemsInOrder()
@@ -170,6 +173,7 @@ void TestWindowMenus::itemsInOrder()
     QMenu *m = pick(f, menu);
     QCOMPARE(describe(m), expected);
     for (unsigned id : {unsigned(CmdFontColorStyle), unsigned(CmdMessageBeep), unsigned(CmdShowToday),
+                        unsigned(CmdOnAllDesktops), unsigned(CmdKeepBelow), unsigned(CmdHideTaskbar),
                         unsigned(CmdAbout)}) {
         QVERIFY(item(m, id)->isEnabled());
         QVERIFY(!item(m, id)->isChecked());
@@ -184,6 +188,7 @@ void TestWindowMenus::choosingAnItemEmitsItsIdOnce_data()
     QTest::addColumn<bool>("marked"); // the marks of both toggles before the choice
     for (const char *menu : {"main", "app"}) {
         for (unsigned id : {unsigned(CmdFontColorStyle), unsigned(CmdMessageBeep), unsigned(CmdShowToday),
+                            unsigned(CmdOnAllDesktops), unsigned(CmdKeepBelow), unsigned(CmdHideTaskbar),
                             unsigned(CmdAbout)}) {
             for (bool marked : {false, true}) {
                 const QByteArray name = QByteArray(menu) + " #" + QByteArray::number(id, 16)
@@ -224,6 +229,8 @@ void TestWindowMenus::checkMenuItemMarksBothMenus_data()
     QTest::addColumn<uint>("other");
     QTest::newRow("Message Beep") << uint(CmdMessageBeep) << uint(CmdShowToday);
     QTest::newRow("Show Today") << uint(CmdShowToday) << uint(CmdMessageBeep);
+    QTest::newRow("On All Desktops") << uint(CmdOnAllDesktops) << uint(CmdKeepBelow);
+    QTest::newRow("Hide from Taskbar") << uint(CmdHideTaskbar) << uint(CmdOnAllDesktops);
 }
 
 void TestWindowMenus::checkMenuItemMarksBothMenus()
@@ -243,7 +250,7 @@ void TestWindowMenus::checkMenuItemMarksBothMenus()
     // An id that is not one of the items changes nothing.
     f.menus->CheckMenuItem(0xF020, true);
     QVERIFY(!f.menus->isChecked(0xF020));
-    QCOMPARE(describe(f.menus->mainMenu()).size(), 11);
+    QCOMPARE(describe(f.menus->mainMenu()).size(), 15);
 }
 
 void TestWindowMenus::ownerToggleAgreesInBothMenus_data()
@@ -251,6 +258,7 @@ void TestWindowMenus::ownerToggleAgreesInBothMenus_data()
     QTest::addColumn<uint>("id");
     QTest::newRow("Message Beep") << uint(CmdMessageBeep);
     QTest::newRow("Show Today") << uint(CmdShowToday);
+    QTest::newRow("Keep Below Windows") << uint(CmdKeepBelow);
 }
 
 // The owner flips its state on the command and sets the mark back through
@@ -542,14 +550,9 @@ void TestWindowMenus::liveTray()
     if (xvfb.isEmpty() || trayer.isEmpty() || xdotool.isEmpty())
         QSKIP("needs Xvfb, trayer and xdotool");
 
-    QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-    QVERIFY(server.waitForStarted());
-    QByteArray number;
-    QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).contains('\n'), 10000);
-    const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    ondrel::test::PrivateX server(QStringLiteral("800x600x24"));
+    const QString display = server.display();
+    QVERIFY(!display.isEmpty());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -600,8 +603,6 @@ void TestWindowMenus::liveTray()
             p->waitForFinished(3000);
         }
     }
-    server.terminate();
-    server.waitForFinished(3000);
 
     if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         QFAIL(qPrintable(QStringLiteral("live tray checks failed:\n") + QString::fromLocal8Bit(output)));

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "app/cmdline.h"
+
+#include <algorithm>
+
+namespace ondrel {
+
+namespace {
+
+constexpr std::size_t kHelpColumn = 22; // where an option's help starts in --help
+
+struct QtOption {
+    std::string_view name; // without dashes
+    bool takesValue;
+};
+
+// What QApplication takes from the command line itself (Qt's documentation
+// of QGuiApplication and QApplication). A session manager restarts the
+// program with -session.
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},     {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true},       {"display", true},            {"session", true},
+    {"style", true},        {"stylesheet", true},         {"qwindowgeometry", true},
+    {"geometry", true},     {"qwindowicon", true},        {"qwindowtitle", true},
+    {"title", true},        {"name", true},               {"reverse", false},
+    {"widgetcount", false}, {"nograb", false},            {"dograb", false},
+    {"sync", false},        {"visual", true},             {"ncols", true},
+    {"cmap", false},        {"qmljsdebugger", true},
+};
+
+std::string wrap(const std::string &text)
+{
+    return text.empty() || text.back() == '\n' ? text : text + "\n";
+}
+
+} // namespace
+
+bool IsQtOption(std::string_view word, bool *takesValue)
+{
+    if (word.size() < 2 || word[0] != '-')
+        return false;
+    std::string_view name = word.substr(word[1] == '-' ? 2 : 1);
+    const std::size_t eq = name.find('=');
+    const bool inlineValue = eq != std::string_view::npos;
+    if (inlineValue)
+        name = name.substr(0, eq);
+    for (const QtOption &o : kQtOptions) {
+        if (o.name == name && (o.takesValue || !inlineValue)) {
+            if (takesValue)
+                *takesValue = o.takesValue && !inlineValue;
+            return true;
+        }
+    }
+    return false;
+}
+
+CommandLine::CommandLine(std::string program, std::string intro)
+    : m_program(std::move(program)), m_intro(std::move(intro))
+{
+    // Every command line answers --help; parse() gives it the text.
+    m_options.push_back({"--help", "-h", "", 0, 0, "show this help and exit", nullptr});
+}
+
+void CommandLine::add(CommandLineOption option)
+{
+    m_options.push_back(std::move(option));
+}
+
+const CommandLineOption *CommandLine::find(std::string_view word) const
+{
+    for (const CommandLineOption &o : m_options)
+        if (word == o.name || (!o.shortName.empty() && word == o.shortName))
+            return &o;
+    return nullptr;
+}
+
+CommandLineResult CommandLine::error(const std::string &what) const
+{
+    CommandLineResult r;
+    r.run = false;
+    r.status = 2;
+    r.err = m_program + ": " + what + " (see '" + m_program + " --help')\n";
+    return r;
+}
+
+CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
+{
+    // The whole line is checked first: one wrong word and nothing runs.
+    const CommandLineOption *first = nullptr;
+    std::vector<std::string> firstValues;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string &word = args[i];
+        bool qtValue = false;
+        if (const CommandLineOption *o = find(word)) {
+            std::vector<std::string> values;
+            while (int(values.size()) < o->maxArgs && i + 1 < args.size()
+                   && (args[i + 1].empty() || args[i + 1][0] != '-'))
+                values.push_back(args[++i]);
+            if (int(values.size()) < o->minArgs)
+                return error("option '" + word + "' needs " + o->argNames);
+            if (!first && (o->run || o == &m_options.front())) {
+                first = o;
+                firstValues = std::move(values);
+            }
+        } else if (IsQtOption(word, &qtValue)) {
+            if (qtValue && ++i >= args.size())
+                return error("option '" + word + "' needs a value");
+        } else if (!word.empty() && word[0] == '-') {
+            return error("unknown option '" + word + "'");
+        } else {
+            return error("unexpected argument '" + word + "'");
+        }
+    }
+    if (!first)
+        return {};
+    if (first == &m_options.front()) {
+        CommandLineResult r;
+        r.run = false;
+        r.out = help();
+        return r;
+    }
+    return first->run(firstValues);
+}
+
+std::string CommandLine::help() const
+{
+    std::string out = "Usage: " + m_program + " [OPTION]...\n";
+    if (!m_intro.empty())
+        out += wrap(m_intro) + "\n";
+    out += "Options:\n";
+    for (const CommandLineOption &o : m_options) {
+        std::string left = "  " + (o.shortName.empty() ? std::string("    ") : o.shortName + ", ") + o.name;
+        if (!o.argNames.empty())
+            left += " " + o.argNames;
+        left.resize(std::max(left.size() + 2, kHelpColumn), ' ');
+        out += left + o.help + "\n";
+    }
+    out += "\nQt's own options, such as -display and -platform, are accepted too.\n";
+    return out;
+}
+
+CommandLine ProgramCommandLine(const std::string &version)
+{
+    CommandLine cl("ondrel",
+                   "A desktop calendar with a small scheduler, drawn over the desktop wallpaper.\n"
+                   "\n"
+                   "Its placement, options and schedule are kept in one file, ONDREL.INI. The\n"
+                   "file is beside the program when that folder can be written and is not a\n"
+                   "system folder (/usr, /bin, /sbin and below); otherwise it is\n"
+                   "$XDG_CONFIG_HOME/ondrel/ONDREL.INI, or ~/.config/ondrel/ONDREL.INI when\n"
+                   "XDG_CONFIG_HOME is not set.\n"
+                   "\n"
+                   "Started again with the same file, it brings the calendar already running\n"
+                   "to the front instead of opening a second one.\n");
+    cl.add({"--version", "-V", "", 0, 0, "show the version and exit", [version](const std::vector<std::string> &) {
+                CommandLineResult r;
+                r.run = false;
+                r.out = "ondrel " + version + "\n";
+                return r;
+            }});
+    return cl;
+}
+
+} // namespace ondrel

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The command line, read before the application object exists, so that
+// nothing here needs a display: options that answer and end (--help,
+// --version, and any later one that prints and exits), Qt's own options let
+// through, and a one-line error with status 2 for anything else.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ondrel {
+
+// What the command line asks for.
+struct CommandLineResult {
+    bool run = true; // start the calendar; otherwise print and end with status
+    int status = 0;
+    std::string out; // for standard output
+    std::string err; // for standard error
+};
+
+// One option of the program's own.
+struct CommandLineOption {
+    std::string name;       // "--help"
+    std::string shortName;  // "-h", or empty
+    std::string argNames;   // as --help shows them ("FROM [TO]"), empty: none
+    int minArgs = 0;        // arguments that follow it, at least and at most
+    int maxArgs = 0;
+    std::string help;       // one line for --help
+    // Does what the option asks without a display and says how to end; an
+    // option without it only lets the calendar start.
+    std::function<CommandLineResult(const std::vector<std::string> &args)> run;
+};
+
+class CommandLine {
+public:
+    // program: the name errors and usage use; intro: what --help says before
+    // the options (paragraphs separated by blank lines). --help and -h are
+    // there from the start.
+    CommandLine(std::string program, std::string intro);
+
+    // Adds an option; --help lists them in this order, after itself.
+    void add(CommandLineOption option);
+
+    // args as main gets them, the program's path first. A wrong word
+    // anywhere gives status 2 and one line on standard error; else the first
+    // option that runs decides the result.
+    CommandLineResult parse(const std::vector<std::string> &args) const;
+
+    // The text of --help: usage, intro, the options, a word on Qt's.
+    std::string help() const;
+
+private:
+    const CommandLineOption *find(std::string_view word) const;
+    CommandLineResult error(const std::string &what) const;
+
+    std::string m_program;
+    std::string m_intro;
+    std::vector<CommandLineOption> m_options;
+};
+
+// The program's own command line: --help and --version (-V). version is
+// the text after "ondrel " that --version prints.
+CommandLine ProgramCommandLine(const std::string &version);
+
+// True when word is one of Qt's own command-line options (-platform,
+// -display, -session, -style and the like, with one dash or two); takesValue
+// tells whether the next argument is its value (not when given as -x=value).
+bool IsQtOption(std::string_view word, bool *takesValue);
+
+} // namespace ondrel

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The program's one room for the X server: the connection Qt opened, the
+// default screen, atoms (each interned once), a window's origin on the root,
+// the compositing manager and the system tray followed by their selections'
+// events, changes of the root's properties, window-manager states, frame
+// extents and the icon name. Built on xcb (x11.cpp) or as a null twin
+// (x11_null.cpp) that answers "no X server" everywhere; CMake picks one.
+
+#include <QByteArray>
+#include <QList>
+#include <QMargins>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct xcb_connection_t;
+struct xcb_screen_t;
+class QWidget;
+
+namespace ondrel::platform {
+
+class X11 : public QObject {
+    Q_OBJECT
+public:
+    // The application's instance, made at first use as a child of the
+    // application object, which owns it. Null without a QGuiApplication.
+    static X11 *instance();
+
+    ~X11() override;
+
+    // Whether the application runs on an X server (Qt's xcb platform).
+    bool available() const;
+    // Qt's connection, the default screen's number and root window. Null
+    // and 0 when not available.
+    xcb_connection_t *connection() const;
+    xcb_screen_t *screen() const;
+    int screenNumber() const;
+    uint32_t root() const;
+
+    // The atom named name, asked of the server at the first call and kept.
+    // 0 when not available or when the server refuses.
+    uint32_t atom(const char *name);
+
+    // Where the top left of window's area lies on the root window, in device
+    // pixels: the X server is asked about the top-level window itself (so a
+    // reparenting window manager's frame does not shift it) and window's
+    // offset in it is added. Without X, Qt's own idea of it.
+    QPoint rootOrigin(const QWidget *window);
+
+    // window's client area on the root window in device pixels, asked of the
+    // server; nullopt when not available or the window has no native window.
+    std::optional<QRect> clientRect(const QWidget *window);
+
+    // A compositing manager owns _NET_WM_CM_S<screen>. Known from the
+    // selection's events (XFixes), not asked per call.
+    bool compositing() const;
+    // An XEmbed system tray owns _NET_SYSTEM_TRAY_S<screen>; followed the same way.
+    bool trayManager() const;
+
+    // Starts reporting changes of the root window's properties through
+    // rootPropertyChanged. Adds to the events Qt selects on the root.
+    void watchRootProperties();
+
+    // Window-manager states (_NET_WM_STATE_* names) added or removed: a
+    // request to the window manager while it manages the window (shown,
+    // minimized included), else the window's own property, which Qt keeps
+    // when it maps the window.
+    void setWindowStates(QWidget *window, const QList<QByteArray> &states, bool on);
+    // On every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) or on the current one.
+    void setOnAllDesktops(QWidget *window, bool on);
+
+    // The frame the window manager puts around window, in device pixels
+    // (_NET_FRAME_EXTENTS); nullopt when it has told none.
+    std::optional<QMargins> frameExtents(const QWidget *window);
+    // Before window is first shown: asks the window manager for the frame it
+    // will give window (_NET_REQUEST_FRAME_EXTENTS) and waits at most
+    // timeoutMs for the answer. Creates the native window. nullopt without a
+    // window manager that answers.
+    std::optional<QMargins> estimateFrameExtents(QWidget *window, int timeoutMs);
+
+    // Writes title as _NET_WM_ICON_NAME and WM_ICON_NAME (UTF-8) of window's
+    // native window, if it has one.
+    void writeIconName(QWidget *window, const QString &title);
+
+    // Whether an X server can be reached at display (null: $DISPLAY). For
+    // the check before the application object exists; opens and closes a
+    // connection of its own. False in the null twin.
+    static bool canConnect(const char *display);
+
+signals:
+    // A property of the root window changed (or was deleted).
+    void rootPropertyChanged(quint32 atom);
+    void compositingChanged(bool running);
+    // A tray manager appeared (true: also a new one replacing the last) or went.
+    void trayManagerChanged(bool present);
+    // A property of one of the program's own windows changed.
+    void windowPropertyChanged(quint32 window, quint32 atom);
+
+private:
+    explicit X11(QObject *parent);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace ondrel::platform

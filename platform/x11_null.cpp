@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// The X11 room where the program is built without xcb: no X server, so
+// every question gets the answer of a desktop without one.
+#include "platform/x11.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace ondrel::platform {
+
+struct X11::Impl {};
+
+X11 *X11::instance()
+{
+    QGuiApplication *app = qGuiApp;
+    if (!app)
+        return nullptr;
+    if (auto *x = app->findChild<X11 *>(QString(), Qt::FindDirectChildrenOnly))
+        return x;
+    return new X11(app);
+}
+
+X11::X11(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+X11::~X11() = default;
+
+bool X11::available() const { return false; }
+xcb_connection_t *X11::connection() const { return nullptr; }
+xcb_screen_t *X11::screen() const { return nullptr; }
+int X11::screenNumber() const { return 0; }
+uint32_t X11::root() const { return 0; }
+uint32_t X11::atom(const char *) { return 0; }
+
+QPoint X11::rootOrigin(const QWidget *window)
+{
+    if (!window)
+        return {};
+    return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
+}
+
+std::optional<QRect> X11::clientRect(const QWidget *) { return std::nullopt; }
+bool X11::compositing() const { return false; }
+bool X11::trayManager() const { return false; }
+void X11::watchRootProperties() {}
+void X11::setWindowStates(QWidget *, const QList<QByteArray> &, bool) {}
+void X11::setOnAllDesktops(QWidget *, bool) {}
+std::optional<QMargins> X11::frameExtents(const QWidget *) { return std::nullopt; }
+std::optional<QMargins> X11::estimateFrameExtents(QWidget *, int) { return std::nullopt; }
+void X11::writeIconName(QWidget *, const QString &) {}
+bool X11::canConnect(const char *) { return false; }
+
+} // namespace ondrel::platform

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// The command line: what answers and ends, what starts the calendar, what
+// is refused; and the display check made before Qt is.
+
+#include <QtTest>
+
+#include <map>
+
+#include "app/cmdline.h"
+#include "app/display.h"
+
+using namespace ondrel;
+
+namespace {
+
+std::vector<std::string> words(const QStringList &list)
+{
+    std::vector<std::string> out{"ondrel"};
+    for (const QString &w : list)
+        out.push_back(w.toStdString());
+    return out;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void helpTellsTheRules();
+    void optionWithArguments_data();
+    void optionWithArguments();
+    void display_data();
+    void display();
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("run");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // start of standard output
+    QTest::addColumn<QString>("err"); // all of standard error
+
+    QTest::newRow("nothing") << QStringList{} << true << 0 << "" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << false << 0 << "ondrel 1.2.3\n" << "";
+    QTest::newRow("-V") << QStringList{"-V"} << false << 0 << "ondrel 1.2.3\n" << "";
+    QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: ondrel [OPTION]...\n" << "";
+    QTest::newRow("-h before a bad one") << QStringList{"-h", "--nonsense"} << false << 2 << ""
+                                         << "ondrel: unknown option '--nonsense' (see 'ondrel --help')\n";
+    QTest::newRow("--version then --help") << QStringList{"--version", "--help"} << false << 0
+                                           << "ondrel 1.2.3\n" << "";
+    QTest::newRow("unknown option") << QStringList{"--nonsense"} << false << 2 << ""
+                                    << "ondrel: unknown option '--nonsense' (see 'ondrel --help')\n";
+    QTest::newRow("unknown after a Qt one") << QStringList{"-style", "fusion", "-x"} << false << 2 << ""
+                                            << "ondrel: unknown option '-x' (see 'ondrel --help')\n";
+    QTest::newRow("a word") << QStringList{"calendar"} << false << 2 << ""
+                            << "ondrel: unexpected argument 'calendar' (see 'ondrel --help')\n";
+    QTest::newRow("a value-less Qt option") << QStringList{"-platform"} << false << 2 << ""
+                                            << "ondrel: option '-platform' needs a value (see 'ondrel --help')\n";
+    // Qt's own, which QApplication takes: a session manager restarts with -session.
+    QTest::newRow("-session id") << QStringList{"-session", "10abc"} << true << 0 << "" << "";
+    QTest::newRow("-platform xcb") << QStringList{"-platform", "xcb"} << true << 0 << "" << "";
+    QTest::newRow("--platform=offscreen") << QStringList{"--platform=offscreen"} << true << 0 << "" << "";
+    QTest::newRow("-display and -reverse") << QStringList{"-display", ":1", "-reverse"} << true << 0 << "" << "";
+    QTest::newRow("a flag given a value") << QStringList{"-reverse=1"} << false << 2 << ""
+                                          << "ondrel: unknown option '-reverse=1' (see 'ondrel --help')\n";
+    QTest::newRow("a Qt option's value is no word") << QStringList{"-style", "--version"} << true << 0 << ""
+                                                    << "";
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, run);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const CommandLineResult r = ProgramCommandLine("1.2.3").parse(words(args));
+    QCOMPARE(r.run, run);
+    QCOMPARE(r.status, status);
+    QVERIFY2(QString::fromStdString(r.out).startsWith(out), r.out.c_str());
+    QCOMPARE(QString::fromStdString(r.err), err);
+    if (out.isEmpty())
+        QVERIFY(r.out.empty());
+}
+
+void TestCommandLine::helpTellsTheRules()
+{
+    const std::string help = ProgramCommandLine("1.2.3").help();
+    for (const char *part : {"ONDREL.INI", "$XDG_CONFIG_HOME/ondrel/ONDREL.INI", "~/.config/ondrel/ONDREL.INI",
+                             "/usr", "  -h, --help", "  -V, --version", "-display"})
+        QVERIFY2(help.find(part) != std::string::npos, part);
+    for (const std::string_view line : {std::string_view(help)}) // plain text for the manual: no line over 80
+        for (std::size_t start = 0, end; start < line.size(); start = end + 1) {
+            end = line.find('\n', start);
+            QVERIFY(end != std::string::npos);
+            QVERIFY2(end - start <= 80, std::string(line.substr(start, end - start)).c_str());
+        }
+}
+
+// An option that runs without a display and takes words, as one that
+// prints a year's holidays would.
+void TestCommandLine::optionWithArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("one") << QStringList{"--years", "2026"} << 0 << "2026\n" << "";
+    QTest::newRow("two") << QStringList{"--years", "2026", "2027"} << 0 << "2026 2027\n" << "";
+    QTest::newRow("none") << QStringList{"--years"} << 2 << ""
+                          << "ondrel: option '--years' needs FROM [TO] (see 'ondrel --help')\n";
+    QTest::newRow("three") << QStringList{"--years", "1", "2", "3"} << 2 << ""
+                           << "ondrel: unexpected argument '3' (see 'ondrel --help')\n";
+    QTest::newRow("an option after it") << QStringList{"--years", "1", "-h"} << 0 << "1\n" << "";
+}
+
+void TestCommandLine::optionWithArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    CommandLine cl("ondrel", "");
+    cl.add({"--years", "", "FROM [TO]", 1, 2, "print the years", [](const std::vector<std::string> &a) {
+                CommandLineResult r;
+                r.run = false;
+                for (const std::string &y : a)
+                    r.out += (r.out.empty() ? "" : " ") + y;
+                r.out += "\n";
+                return r;
+            }});
+    const CommandLineResult r = cl.parse(words(args));
+    QVERIFY(!r.run);
+    QCOMPARE(r.status, status);
+    QCOMPARE(QString::fromStdString(r.out), out);
+    QCOMPARE(QString::fromStdString(r.err), err);
+    QVERIFY2(cl.help().find("\n      --years FROM [TO]  print the years\n") != std::string::npos,
+             cl.help().c_str());
+}
+
+void TestCommandLine::display_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("env"); // NAME=value;...
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("nothing at all") << QStringList{} << "" << true;
+    QTest::newRow("X11") << QStringList{} << "DISPLAY=:0" << false;
+    QTest::newRow("an empty DISPLAY") << QStringList{} << "DISPLAY=" << true;
+    QTest::newRow("-display given") << QStringList{"-display", ":3"} << "" << false;
+    QTest::newRow("Wayland") << QStringList{} << "WAYLAND_DISPLAY=wayland-0" << false;
+    QTest::newRow("Wayland asked, X11 there") << QStringList{} << "QT_QPA_PLATFORM=wayland;DISPLAY=:0"
+                                              << true;
+    QTest::newRow("a list that falls back") << QStringList{} << "QT_QPA_PLATFORM=wayland;xcb|DISPLAY=:0"
+                                            << false;
+    QTest::newRow("offscreen needs none") << QStringList{} << "QT_QPA_PLATFORM=offscreen" << false;
+    QTest::newRow("-platform over the variable") << QStringList{"-platform", "xcb"}
+                                                 << "QT_QPA_PLATFORM=offscreen" << true;
+    QTest::newRow("options of the plugin") << QStringList{"-platform", "vnc:size=800x600"} << "" << false;
+}
+
+void TestCommandLine::display()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, env);
+    QFETCH(bool, refused);
+    // "|" joins variables where a value holds ";".
+    std::map<std::string, std::string> vars;
+    for (const QString &kv : env.split(env.contains(u'|') ? u'|' : u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = kv.indexOf(u'=');
+        vars[kv.left(eq).toStdString()] = kv.mid(eq + 1).toStdString();
+    }
+    const auto message = NoDisplayMessage(words(args), [&](const char *name) -> const char * {
+        const auto it = vars.find(name);
+        return it == vars.end() ? nullptr : it->second.c_str();
+    });
+    QCOMPARE(message.has_value(), refused);
+    if (message) {
+        QVERIFY(message->find('\n') == std::string::npos);
+        QVERIFY(message->rfind("ondrel: ", 0) == 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_cmdline.moc"
