@@ -10,11 +10,15 @@ packages=(
   libcanberra-dev sound-theme-freedesktop
   # fonts the stored Japanese faces are mapped onto
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
+  # Qt's own texts in Japanese (its dialogs and context menus)
+  qt6-translations-l10n
   # running and testing under a virtual display
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime trayer
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
+  # the package's checks: lintian, and man to read the manual page as users do
+  lintian man-db
 )
 
 missing=()
