@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start: the day's message first, then the main window and the
 // three dialogs, then the message loop until the main window closes.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Whole-process benchmark of Ondrel against the reference window.
 
 Under a private Xvfb with openbox, for Ondrel started beside a full-year

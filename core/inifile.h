@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // INI text in the layout the Windows profile calls read and write, on raw
 // bytes of code page 932. Pure functions: the caller does the file I/O.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TShape: the mark of a day cell. Clear (draws nothing, so the wallpaper
 // shows) or a diagonal cross hatch in one colour; never an outline, never a

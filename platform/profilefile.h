@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The profile operations on a file. Every call goes to the file; nothing is
 // cached. A write is serialised with other processes by an advisory lock on

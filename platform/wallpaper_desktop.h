@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading and rendering the wallpaper that GNOME or KDE Plasma paint
 // themselves. Split out of the provider so it can be tested from text.

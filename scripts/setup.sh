@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages that building, running and testing Ondrel need.
 # As root it installs what is missing; otherwise it prints the command to run.
 set -euo pipefail

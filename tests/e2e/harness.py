@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drives the real ondrel binary under a virtual X display, as a user would.
 
 Python 3, standard library only. External tools: Xvfb, openbox, xdotool,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A second, deliberately plain reading of the INI rules of core/inifile.h:
 // split into lines, classify each line on its own. The fuzz targets check the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mark of a day cell, rendered into an image: nothing when clear, a
 // diagonal cross hatch in its colour otherwise, never an outline or a face.
 

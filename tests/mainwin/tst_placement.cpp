@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored bounds are the client area's, on a platform that frames its
 // windows: a start and a close that change nothing write the same numbers,
 // so the window does not creep by the size of its frame.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Debian package as apt, dpkg and lintian see it: built by CPack from
 the install rules, it holds exactly the installed files under /usr, owned
 by root, the program stripped and hardened; lintian has nothing to say

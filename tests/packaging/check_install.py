@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """cmake --install, as a distribution stages it (DESTDIR and /usr) and as a
 user installs into a home prefix: exactly the program, the menu entry, the
 metainfo, the icon theme files, the autostart entry, the manual page and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The menu entry, the autostart entry and the AppStream data as shipped:
 each passes its validator, they agree with each other and the build (one
 id, the program's name, the project's version), the autostart entry waits

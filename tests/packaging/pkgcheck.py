@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Small helpers shared by the packaging checks: running tools, counting
 checks, reading PNG pixels and desktop entries. Standard library only;
 ImageMagick's convert decodes the PNGs."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading GNOME's and Plasma's wallpaper settings and laying the picture on
 // the monitors the way each placement mode does.
 
