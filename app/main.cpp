@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start: the command line, the display, one copy per profile; then
 // the day's message, the main window, and the message loop until the main
 // window closes. The window makes its dialogs when they are first needed.

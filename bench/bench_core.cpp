@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the paths a page change, a resize and the start-up run:
 // the month page, the schedule load, the profile file, the font fitting, the
 // decoration and the day message that the start-up composes.

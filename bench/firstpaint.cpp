@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program and reports how long it took until its main window first
 // drew: from just before fork() to the first DamageNotify of the top-level
 // window whose title is the one given. Nothing is polled for the window: the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Whole-process benchmark of Ondrel against the reference window.
 
 Under a private Xvfb (it picks its own display) with openbox, for Ondrel

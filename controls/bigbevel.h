@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TBigBevel: a rectangular 3-D frame of BevelWidth one-pixel rings and nothing
 // else. It never paints its inside, so whatever its parent painted beneath it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/colorcbox.h"
 
 #include <QAbstractItemDelegate>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TColorCBox: a drop-down list of the 16 basic colours, each item drawn as a
 // swatch followed by the colour's Japanese or English name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The displayed date, the month grid of 6 x 7 cells (Sunday first) and paging.
 // Texts are UTF-8.

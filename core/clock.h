@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one clock the program reads. Injected, so tests can set any time.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/decoration.h"
 
 #include <charconv>

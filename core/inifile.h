@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // INI text in the layout the Windows profile calls read and write. Pure
 // functions on the text of a file (without its byte-order mark): the caller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Placement of every control from the client size, and font fitting.
 // Font heights follow the Windows convention: -n asks for a character height

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/profilestore.h"
 
 #include "core/inifile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three profile operations every stored read and write goes through.
 // Section, key and value texts are bytes of code page 932, whatever the

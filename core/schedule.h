@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The schedule store: one entry per month and day, the same in every year.
 // Section "Month<m>", key "<d>", value: two upper-case hex digits of the

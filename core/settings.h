@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings sections of the profile file: names, defaults, load and save.
 

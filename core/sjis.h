@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code page 932 (Shift-JIS, Windows variant): the encoding of every text the
 // profile file holds. In memory the program keeps UTF-8; lengths and limits

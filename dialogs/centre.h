@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Placing, framing and the common make-up of the program's fixed-size dialogs.
 

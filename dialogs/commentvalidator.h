@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Holds a schedule comment to what the profile file can take back whole: one
 // line of at most core::kMaxCommentBytes code-page-932 bytes.

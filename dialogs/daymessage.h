@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The day message window: today's comment, the substitute-holiday note or
 // (Show Today on) today's date, always on top, closing itself after 5 s.

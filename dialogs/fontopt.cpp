@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/fontopt.h"
 
 #include <QCheckBox>
@@ -89,7 +90,7 @@ TFontOptionForm::TFontOptionForm(QWidget *parent) : QDialog(parent)
     fontlist->setEditable(true);
     // What the user types is the face name; it never joins the list.
     fontlist->setInsertPolicy(QComboBox::NoInsert);
-    fontlist->setMaxVisibleItems(8); // the drop-down count of the original list, not Qt's 10
+    fontlist->setMaxVisibleItems(8); // the list's drop-down count: eight rows, not Qt's default of 10
     fontlist->setEditText(QStringLiteral("fontlist"));
 
     boldchk = new QCheckBox(QStringLiteral("Bold"), group2);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/icons.h"
 
 // The pictures are embedded from resources/ondrel.qrc. The SVG twins are for

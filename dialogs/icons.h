@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's two 32 x 32 pictures, from the embedded resources.
 

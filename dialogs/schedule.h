@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The schedule editor of one day: comment, holiday box, mark box.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mainwin/background.h"
 
 #include "platform/wallpaper.h"

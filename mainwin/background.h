@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The see-through background of the main window: the desktop wallpaper under
 // the window, aligned to the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mainwin/calendarform.h"
 
 #include <QCloseEvent>

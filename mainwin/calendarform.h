@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TCalendarForm: the main window. One month as 6 x 7 day cells under the
 // selected date and the clock, five paging buttons and the weekday headers,

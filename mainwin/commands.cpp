@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window menu's commands, minimize tracking and the minimized start.
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Placing the controls from the client size and fitting their fonts.
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mainwin/markshape.h"
 
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mark of a day cell: clear (nothing is drawn, so the wallpaper shows) or
 // a diagonal cross hatch in one colour; never an outline, never a filled face.

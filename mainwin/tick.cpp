@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock tick: the time label, the change of date, the blink of today.
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mainwin/windowmenus.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two window menus: the main window's menu (right-click on the face, the
 // menu key, Shift+F10) and the menu of the system-tray icon. Both hold the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Renders the installed icon theme files from the program's own artwork.
 
 The two pictures are 32 x 32 pixel art (resources/icons/*.svg, one rect per

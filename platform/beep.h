@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The information beep: the desktop's "dialog-information" sound through
 // libcanberra, in the desktop's sound theme, else the X bell. libcanberra is

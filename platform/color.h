@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Colour values as the profile stores them (0x00BBGGRR, red in the low byte;
 // top byte 0x80 names a system colour by index) to and from Qt colours.

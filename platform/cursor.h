@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mouse pointer in screen coordinates (QCursor underneath).
 

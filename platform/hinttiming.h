@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Hint timings for the whole application: a hint (a day's comment) appears
 // 200 ms after the pointer comes to rest on its control and stays up 10 s,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The desktop background under a window, from the first source in a chain
 // that has one: the X11 root pixmap and the desktop's own wallpaper setting

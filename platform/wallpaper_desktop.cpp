@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/wallpaper_desktop.h"
 
 #include "platform/desktoprender.h"

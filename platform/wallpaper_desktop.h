@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The wallpaper that a desktop paints itself from its own settings (GNOME,
 // Unity, Budgie, Cinnamon, MATE, KDE Plasma), as a provider of the chain.

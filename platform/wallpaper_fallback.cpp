@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/wallpaper.h"
 #include "platform/wallpaper_x11.h"
 

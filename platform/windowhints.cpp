@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/windowhints.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Window-manager hints on the window itself (X11; no-ops elsewhere).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the program's two 32 x 32 pictures into PNG and SVG files.
 
 Both use only the 16 basic colours (plus transparency), pixel by pixel, so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds a Release binary and starts the calendar. Without a display it runs
 # the calendar for a few seconds on a virtual X display and saves a screenshot.
 set -euo pipefail

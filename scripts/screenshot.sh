@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's picture: the calendar floating on a wallpaper drawn by
 # this script, on a virtual X display with the openbox window manager, on a
 # fixed day of May with a few entries, so the picture comes out the same.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages that building, running and testing Ondrel need.
 # As root it installs what is missing; otherwise it prints the command to run.
 set -euo pipefail
@@ -10,6 +11,8 @@ packages=(
   libxcb-xfixes0-dev libcanberra-dev sound-theme-freedesktop
   # fonts the stored Japanese faces are mapped onto
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
+  # Qt's own texts in Japanese (its dialogs and context menus)
+  qt6-translations-l10n
   # running and testing under a virtual display
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime trayer
   # desktops' own wallpaper settings, read on a private session bus
@@ -19,6 +22,8 @@ packages=(
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
+  # the package's checks: lintian, and man to read the manual page as users do
+  lintian man-db
 )
 
 missing=()

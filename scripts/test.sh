@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test. Tests that need a display start
 # their own virtual X server; widget tests use Qt's offscreen platform.
 # Then the same tests (all but e2e and packaging) once more, built with

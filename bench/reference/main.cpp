@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick the whole-process benchmark measures Ondrel against: the
 // least a Qt Widgets window with the calendar's texts costs. 44 labels with
 // the same Japanese texts in the same face, a clock label that a 1-second

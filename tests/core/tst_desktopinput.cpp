@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text that comes from the desktop — a font face name, a typed or pasted
 // comment — of any length or content can't break the profile file: it is
 // stored whole, cut to what a line can hold, or refused; the file keeps every

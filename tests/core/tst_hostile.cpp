@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile texts a user, an editor or a broken disk can leave: no read of them
 // fails, and each kind of write keeps every line it doesn't change. The
 // line-by-line reading of tests/fuzz/inioracle.h says which lines a write

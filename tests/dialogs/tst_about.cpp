@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: its face, the usage notes, where it opens and what closes it.
 
 #include <QLabel>

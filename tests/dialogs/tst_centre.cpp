@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Centring and sizing helpers of the dialogs.
 
 #include <QLabel>

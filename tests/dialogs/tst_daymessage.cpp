@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The day message: what it says for today, when it opens, beeps, moves the
 // pointer and closes by itself.
 

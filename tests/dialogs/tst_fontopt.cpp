@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font and colour options: what it loads, what "OK" stores (one colour
 // at a time), what "Cansel" leaves alone, and the preview.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The schedule editor: what it shows for a day, what each button writes, and
 // how the comment field holds a comment to what the file takes back whole.
 

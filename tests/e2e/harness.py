@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drives the real ondrel binary under a virtual X display, as a user would.
 
 Python 3 with python-xlib (Debian's python3-xlib) for the X requests that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The see-through background as a user sees it: wherever the calendar's
 client area is not covered by a button, a weekday panel, a frame line or
 text, the screen shows exactly the desktop wallpaper pixel at that place,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The calendar window as a user meets it: first start, the file its close
 leaves, reopening where it was, paging and clicking days, resizing. The
 placement in the file is the outer window's: the frame's top left corner

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Two copies of the real program on one ONDREL.INI, driven as two users
 would: copy A flips "Message Beep" through its menu while copy B records
 schedule entries through its editor, turn about. Every write reaches the file

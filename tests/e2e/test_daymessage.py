@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The day message window: shown before the main window with today's
 comment, on top, gone by itself after about five seconds; shown again when
 the date changes at midnight while the calendar runs."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The calendar on a HiDPI screen, as Qt scales it: with QT_SCALE_FACTOR=2
 the window is twice its stored size in device pixels, the layout is made in
 logical pixels and fills them, each one-pixel bevel ring is a crisp band of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The main window's menu and the minimized start, driven as a user would:
 the menu opens on a right-click or from the keyboard, its toggles reach the
 file at once and change the next day message; a program closed minimized

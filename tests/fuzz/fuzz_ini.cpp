@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random profile file bytes, then a random sequence of profile writes and
 // removals on a MemoryProfileStore. Before the first step and after the
 // last, every key the plain reading of inioracle.h finds reads the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The schedule value reader and the month load over random bytes, and one
 // SaveEntry / DeleteEntry of a random entry into a random file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A second, deliberately plain reading of the INI rules of core/inifile.h and
 // the encodings of core/profiletext.h: decode the file by its byte-order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A broken invariant ends a fuzz run with the bytes that broke it, so the
 // saved input and the dump together tell what went wrong.

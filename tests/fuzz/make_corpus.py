@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus of the fuzz targets (committed; rerun after a change).
 
 Seeds are files a user or an editor could leave, each also with a few op

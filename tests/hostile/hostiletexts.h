@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Profile texts a user, an editor or a broken disk can leave, each with one
 // key that must read the same before and after the program writes to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Qt's offscreen platform emulates a window frame and pushes a window placed
 // at the screen's corner in by its margins; a real window manager puts the

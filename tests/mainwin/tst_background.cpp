@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The see-through background on an injected wallpaper: what a repaint
 // composes at any window position and pixel ratio, and what makes the
 // window repaint.

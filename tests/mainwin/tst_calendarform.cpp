@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's controls, paging and the day handlers, on the real widgets.
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window menu's commands, the toggles, minimize tracking and the
 // minimized start.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a day's hint waits and stays.
 
 #include <QHelpEvent>

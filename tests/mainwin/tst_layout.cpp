@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layout and font fitting applied to the real widgets, and the sanity of
 // stored window bounds.
 

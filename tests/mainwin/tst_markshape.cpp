@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mark of a day cell, painted into an image: nothing when clear, a
 // diagonal cross hatch in its colour otherwise, never an outline or a face,
 // and the same pixels as Qt's own pattern brush drawn from the mark's corner.

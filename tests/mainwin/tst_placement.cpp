@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored bounds are the outer window's, frame included, on a platform
 // that frames its windows: the frame lands where the file says, and a start
 // and a close that change nothing write the same numbers, so the window does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings as the main window reads and writes them, on a real file.
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock tick on a clock set by hand: the time label, the change of date
 // and the blink of today.
 

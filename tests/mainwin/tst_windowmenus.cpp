@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's menu and the tray icon's menu: their items, the one
 // command signal, the check marks, the standard window commands, and every
 // way the main window's menu opens. The tray itself is exercised for real

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The icon theme files installed for the menus are the windows' own two
 pictures: the committed files are what render_icons.py makes of the artwork
 today, the artwork's SVG is the very picture the windows and the About box

@@ -1,7 +1,8 @@
+# SPDX-License-Identifier: MIT
 """cmake --install, as a distribution stages it (DESTDIR and /usr) and as a
 user installs into a home prefix: exactly the program, the menu entry, the
-metainfo, the icon theme files and the autostart entry land under the
-prefix, the program carries no path into the build tree, and it keeps its
+metainfo, the icon theme files, the autostart entry, the manual page and
+the copyright file and changelog land under the prefix, the program carries no path into the build tree, and it keeps its
 profile file beside itself only where it may write there; a system-wide
 install keeps it in the user's configuration directory.
 
@@ -27,7 +28,10 @@ def expected_files():
     files = {"bin/ondrel",
              "share/applications/%s.desktop" % APP_ID,
              "share/metainfo/%s.metainfo.xml" % APP_ID,
-             "share/ondrel/autostart/%s.desktop" % APP_ID}
+             "share/ondrel/autostart/%s.desktop" % APP_ID,
+             "share/man/man1/ondrel.1.gz",
+             "share/doc/ondrel/copyright",
+             "share/doc/ondrel/changelog.gz"}
     for name in (APP_ID, APP_ID + "-window"):
         files |= {"share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, name) for s in SIZES}
         files.add("share/icons/hicolor/scalable/apps/%s.svg" % name)
@@ -50,7 +54,8 @@ def check_tree(t, root, source, label):
     for installed, shipped in (
             ("share/applications/%s.desktop" % APP_ID, "%s.desktop" % APP_ID),
             ("share/metainfo/%s.metainfo.xml" % APP_ID, "%s.metainfo.xml" % APP_ID),
-            ("share/ondrel/autostart/%s.desktop" % APP_ID, "autostart/%s.desktop" % APP_ID)):
+            ("share/ondrel/autostart/%s.desktop" % APP_ID, "autostart/%s.desktop" % APP_ID),
+            ("share/doc/ondrel/copyright", "copyright")):
         path = os.path.join(root, installed)
         if os.path.exists(path):
             with open(path, "rb") as a, open(os.path.join(pkg, shipped), "rb") as b:

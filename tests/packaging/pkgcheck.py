@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Small helpers shared by the packaging checks: running tools, counting
 checks, reading PNG pixels and desktop entries. Standard library only;
 ImageMagick's convert decodes the PNGs."""
@@ -80,32 +81,38 @@ def tree(root):
 
 
 class VirtualDisplay:
-    """An Xvfb on the first free display of ONDREL_PKG_DISPLAYS ("40-49" by
-    default; the end-to-end tests take 20-29). Use as a context manager."""
+    """An Xvfb on a display number it picks itself (-displayfd), so runs
+    beside other X servers never collide. Use as a context manager."""
 
     def __init__(self):
         self.proc = None
         self.display = None
 
     def __enter__(self):
-        import time
-        lo, _, hi = os.environ.get("ONDREL_PKG_DISPLAYS", "40-49").partition("-")
-        for n in range(int(lo), int(hi or lo) + 1):
-            if os.path.exists("/tmp/.X%d-lock" % n):
-                continue
-            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24",
-                                     "-nolisten", "tcp", "-noreset"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            end = time.monotonic() + 10
-            while time.monotonic() < end and proc.poll() is None:
-                if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                    self.proc, self.display = proc, ":%d" % n
-                    return self
-                time.sleep(0.05)
-            if proc.poll() is None:
-                proc.kill()
-            proc.wait()
-        raise RuntimeError("no free display for Xvfb")
+        import select
+        read_end, write_end = os.pipe()
+        try:
+            self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                          "-nolisten", "tcp", "-noreset"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            number = b""
+            # Xvfb writes the number once it listens; a loaded machine may take a while.
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], 30)
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    self.__exit__()
+                    raise RuntimeError("Xvfb did not report a display")
+                number += chunk
+            self.display = ":%d" % int(number)
+            return self
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
 
     def __exit__(self, *exc):
         if self.proc and self.proc.poll() is None:

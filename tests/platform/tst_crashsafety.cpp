@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A writer killed at any moment leaves the profile file as it was before
 // one of its writes or after it, never truncated or mixed, and temporary
 // files of killed writers don't pile up.

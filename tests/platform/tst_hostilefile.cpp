@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own start, record and close over hostile profile files on
 // disk: whatever is there, start-up reads either the file's values or the
 // defaults, nothing crashes or blocks, and a write either keeps every line it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two copies of the program on one profile file, as processes using the real
 // FileProfileStore and the program's own operations: one flips a toggle
 // hundreds of times, one records schedule entries hundreds of times, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wallpaper chain: which source wins for what the session offers, the
 // service around it, and the reading of the X server's pixel formats.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keep-above/below and the taskbar title. The X11 properties are checked
 // when the test runs on xcb under a window manager
 // (QT_QPA_PLATFORM=xcb DISPLAY=:N); offscreen checks the window flags only.
