@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/cmdline.h"
 
+#include "core/holidays.h"
+
 #include <algorithm>
 
 namespace ondrel {
@@ -132,7 +134,10 @@ std::string CommandLine::help() const
         std::string left = "  " + (o.shortName.empty() ? std::string("    ") : o.shortName + ", ") + o.name;
         if (!o.argNames.empty())
             left += " " + o.argNames;
-        left.resize(std::max(left.size() + 2, kHelpColumn), ' ');
+        // An option too long for the column has its help on a line of its own.
+        if (left.size() + 2 > kHelpColumn)
+            left += "\n";
+        left.resize(left.back() == '\n' ? left.size() + kHelpColumn : kHelpColumn, ' ');
         out += left + o.help + "\n";
     }
     out += "\nQt's own options, such as -display and -platform, are accepted too.\n";
@@ -156,6 +161,22 @@ CommandLine ProgramCommandLine(const std::string &version)
                 CommandLineResult r;
                 r.run = false;
                 r.out = "ondrel " + version + "\n";
+                return r;
+            }});
+    cl.add({"--holidays", "", "FROM [TO]", 1, 2,
+            "print Japan's national holidays of the years FROM to TO\n"
+            "                      (TO defaults to FROM) and exit",
+            [](const std::vector<std::string> &args) {
+                CommandLineResult r;
+                r.run = false;
+                core::YearRange range;
+                std::string error;
+                if (!core::ParseHolidayYears(args, range, error)) {
+                    r.status = 2;
+                    r.err = "ondrel: " + error + "\n";
+                    return r;
+                }
+                r.out = core::HolidaysText(range);
                 return r;
             }});
     return cl;

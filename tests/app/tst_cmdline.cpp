@@ -66,6 +66,18 @@ void TestCommandLine::parse_data()
     QTest::newRow("-display and -reverse") << QStringList{"-display", ":1", "-reverse"} << true << 0 << "" << "";
     QTest::newRow("a flag given a value") << QStringList{"-reverse=1"} << false << 2 << ""
                                           << "ondrel: unknown option '-reverse=1' (see 'ondrel --help')\n";
+    QTest::newRow("--holidays one year") << QStringList{"--holidays", "2026"} << false << 0
+                                         << "2026-01-01\t元日\n2026-01-12\t成人の日\n" << "";
+    QTest::newRow("--holidays a range") << QStringList{"--holidays", "1947", "1948"} << false << 0
+                                        << "1948-09-23\t秋分の日\n1948-11-03\t文化の日\n" << "";
+    QTest::newRow("--holidays without years") << QStringList{"--holidays"} << false << 2 << ""
+                                              << "ondrel: option '--holidays' needs FROM [TO] (see 'ondrel --help')\n";
+    QTest::newRow("--holidays reversed") << QStringList{"--holidays", "2030", "2020"} << false << 2 << ""
+                                         << "ondrel: --holidays: FROM 2030 comes after TO 2020\n";
+    QTest::newRow("--holidays past 9999") << QStringList{"--holidays", "2026", "10000"} << false << 2 << ""
+                                          << "ondrel: --holidays: TO \"10000\" is outside the years 1 to 9999\n";
+    QTest::newRow("--holidays and a bad word") << QStringList{"--holidays", "2026", "x", "y"} << false << 2 << ""
+                                               << "ondrel: unexpected argument 'y' (see 'ondrel --help')\n";
     QTest::newRow("a Qt option's value is no word") << QStringList{"-style", "--version"} << true << 0 << ""
                                                     << "";
 }
@@ -90,7 +102,7 @@ void TestCommandLine::helpTellsTheRules()
 {
     const std::string help = ProgramCommandLine("1.2.3").help();
     for (const char *part : {"ONDREL.INI", "$XDG_CONFIG_HOME/ondrel/ONDREL.INI", "~/.config/ondrel/ONDREL.INI",
-                             "/usr", "  -h, --help", "  -V, --version", "-display"})
+                             "/usr", "  -h, --help", "  -V, --version", "      --holidays FROM [TO]\n", "-display"})
         QVERIFY2(help.find(part) != std::string::npos, part);
     for (const std::string_view line : {std::string_view(help)}) // plain text for the manual: no line over 80
         for (std::size_t start = 0, end; start < line.size(); start = end + 1) {
@@ -137,7 +149,7 @@ void TestCommandLine::optionWithArguments()
     QCOMPARE(r.status, status);
     QCOMPARE(QString::fromStdString(r.out), out);
     QCOMPARE(QString::fromStdString(r.err), err);
-    QVERIFY2(cl.help().find("\n      --years FROM [TO]  print the years\n") != std::string::npos,
+    QVERIFY2(cl.help().find("\n      --years FROM [TO]\n                      print the years\n") != std::string::npos,
              cl.help().c_str());
 }
 
