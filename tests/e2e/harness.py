@@ -96,6 +96,7 @@ import sys
 import tempfile
 import time
 import traceback
+import zlib
 
 try:
     import Xlib.display
@@ -232,6 +233,22 @@ class Image:
         a, b = self.region(rect), other.region(rect)
         return sum(1 for i in range(0, min(len(a), len(b)), 3)
                    if a[i:i + 3] != b[i:i + 3])
+
+
+def save_png(path, width, height, rgb):
+    """Writes rgb (width x height pixels, 3 bytes each, rows top down) as a PNG."""
+    raw = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 1)))
+        f.write(chunk(b"IEND", b""))
+    return path
 
 
 def load_image(path):

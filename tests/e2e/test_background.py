@@ -14,10 +14,8 @@ import calendar
 import datetime
 import os
 import random
-import struct
 import sys
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -51,18 +49,7 @@ class Noise:
         return bytes(out)
 
     def write_png(self, path):
-        raw = b"".join(b"\0" + self.data[y * self.w * 3:(y + 1) * self.w * 3]
-                       for y in range(self.h))
-
-        def chunk(kind, body):
-            return (struct.pack(">I", len(body)) + kind + body
-                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)))
-            f.write(chunk(b"IDAT", zlib.compress(raw, 1)))
-            f.write(chunk(b"IEND", b""))
+        return harness.save_png(path, self.w, self.h, self.data)
 
 
 def set_wallpaper(t, noise, tool="hsetroot"):

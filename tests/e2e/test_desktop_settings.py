@@ -18,9 +18,7 @@ import datetime
 import math
 import os
 import random
-import struct
 import sys
-import zlib
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -63,21 +61,10 @@ class Picture:
         return self.data[i:i + 3]
 
     def write(self, path):
-        raw = b"".join(b"\0" + self.data[y * self.w * 3:(y + 1) * self.w * 3] for y in range(self.h))
-
-        def chunk(kind, body):
-            return (struct.pack(">I", len(body)) + kind + body
-                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)))
-            f.write(chunk(b"IDAT", zlib.compress(raw, 1)))
-            f.write(chunk(b"IEND", b""))
-        return path
+        return harness.save_png(path, self.w, self.h, self.data)
 
 
-TILE = Picture.noise(400, 300, 1)          # the 400 x 300 tile
+TILE = Picture.noise(400, 300, 1)          # a tile smaller than the screen, of an odd shape
 SMALL = Picture.noise(333, 221, 2)         # odd sides: the halving shows
 DARK = Picture.noise(333, 221, 3)
 BLOCKS = Picture.blocks(16, 8, 20, 4)      # 320 x 160, 2 : 1 against the screen's 1.6 : 1
