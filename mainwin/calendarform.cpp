@@ -294,6 +294,8 @@ void TCalendarForm::LoadSettings()
     ToggleMessageBeep(1);
     ShowTodayOn = m_settings.ShowToday == 0 ? 1 : 0;
     ToggleShowToday(1);
+    NationalHolidayOn = m_settings.NationalHoliday == 0 ? 1 : 0;
+    ToggleNationalHoliday(1);
 }
 
 int TCalendarForm::FillMonthPage(uint16_t day)
@@ -406,8 +408,18 @@ void TCalendarForm::LoadMonthSchedule()
 
 void TCalendarForm::DecorateDays()
 {
+    const core::MonthHolidays *national = nullptr;
+    if (NationalHolidayOn != 0) {
+        // Worked out once per month shown, at the page change.
+        if (m_nationalYear != Date.ViewYear || m_nationalMonth != Date.ViewMonth) {
+            m_national = core::HolidaysOfMonth(Date.ViewYear, Date.ViewMonth);
+            m_nationalYear = Date.ViewYear;
+            m_nationalMonth = Date.ViewMonth;
+        }
+        national = &m_national;
+    }
     TodayColor = core::DecorateDays(m_page, Date, m_schedule, m_store, m_settings.font, TodayCell,
-                                    m_decor);
+                                    m_decor, national);
     applyDecoration();
 }
 

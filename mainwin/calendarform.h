@@ -97,6 +97,7 @@ public:
     void AppMessageHook(unsigned command);
     void ToggleMessageBeep(int noSave);
     void ToggleShowToday(int noSave);
+    void ToggleNationalHoliday(int noSave); // also redecorates the page
     void ToggleOnAllDesktops(int noSave);
     void ToggleKeepBelow(int noSave);
     void ToggleHideTaskbar(int noSave);
@@ -129,6 +130,7 @@ public:
     core::Color TodayColor = 0; // colour of that cell's label after DecorateDays
     int32_t MessageBeepOn = 0;
     int32_t ShowTodayOn = 0;
+    int32_t NationalHolidayOn = 0; // 1 after LoadSettings unless the file says 0
     int32_t IsMinimized = 0;
     int32_t OnAllDesktopsOn = 0; // the desktop-widget toggles, as MessageBeepOn
     int32_t KeepBelowOn = 0;
@@ -177,6 +179,8 @@ private:
 
     core::Settings m_settings;
     core::MonthSchedule m_schedule;
+    core::MonthHolidays m_national{}; // of the month m_nationalYear, m_nationalMonth
+    int m_nationalYear = 0, m_nationalMonth = 0;
     core::MonthPage m_page;
     core::PageDecoration m_decor;
     core::PageLayout m_layout;
