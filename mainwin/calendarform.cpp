@@ -19,6 +19,7 @@
 #include "dialogs/schedule.h"
 #include "mainwin/background.h"
 #include "mainwin/dayface.h"
+#include "mainwin/keyboard.h"
 #include "mainwin/placement.h"
 #include "mainwin/windowmenus.h"
 #include "platform/color.h"
@@ -222,6 +223,10 @@ void TCalendarForm::createResourceControls()
     m_face->setDayFont(formFont);
     connect(m_face, &TDayFace::clicked, this, &TCalendarForm::dayp0Click);
     connect(m_face, &TDayFace::doubleClicked, this, &TCalendarForm::dayp0DblClick);
+    setTabOrder(datebtn[4], m_face);
+    InstallCalendarKeys(this);
+    datep->setAccessibleDescription(QString::fromUtf8("選択した日"));
+    timep->setAccessibleDescription(QString::fromUtf8("時刻"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -305,6 +310,8 @@ int TCalendarForm::FillMonthPage(uint16_t day)
     timep->setText(Utf8(m_page.timeCaption));
     for (int n = 0; n < core::kCellCount; ++n)
         m_face->setCaption(n, Utf8(m_page.dayCaptions[n]));
+    m_face->setPageMonth(Date.ViewYear, Date.ViewMonth);
+    updateSelection();
     return cell;
 }
 

@@ -85,6 +85,19 @@ public:
     void LoadMonthSchedule();
     void DecorateDays();
 
+    // Keyboard use (keyboard.cpp), whichever control of the window has the
+    // focus: the arrows move the selected day (past the page's first or last
+    // day they page the month), Home returns to today as 現在 does, Page Up
+    // and Page Down page the month, with Ctrl the year, and Return or Enter
+    // open the editor on the selected day. Returns whether key was one of them.
+    bool CalendarKey(int key, Qt::KeyboardModifiers modifiers);
+    void MoveSelection(int days);
+    void OpenEditorOnSelection();
+    // The selected day shows a focus frame while the keyboard is in use: from
+    // a key of the window until the next mouse press in it.
+    void setKeyboardInUse(bool inUse);
+    bool keyboardInUse() const { return m_keyboardInUse; }
+
     // Layout.
     void Relayout();
     void ApplyFonts();
@@ -154,6 +167,7 @@ private:
     void FormResize();
     void FormCloseQuery();
     void pageRefresh();
+    void updateSelection();
     void pageBy(int button);
     void applyDecoration();
     void setApplicationTitle(const QString &title);
@@ -187,6 +201,7 @@ private:
     QString m_title = QString::fromLatin1(kAppTitle);
     int m_blinkYear = 0, m_blinkMonth = 0; // the clock reading of a tick whose message is up
     std::vector<core::BadScheduleValue> m_reportedBad;
+    bool m_keyboardInUse = false;
 
     // Colours held by the labels, so that a write of the same colour costs nothing.
     std::array<core::Color, core::kCellCount> m_dayColor{};
