@@ -141,11 +141,11 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
 
 bool TDayMessageForm::event(QEvent *event)
 {
-    const bool handled = QDialog::event(event);
+    // The type first: a deferred delete ends this object inside QDialog::event.
     const auto type = event->type();
-    if (!m_pointerDone && isVisible()
-        && (type == QEvent::Move || type == QEvent::WindowActivate || type == QEvent::Resize)
-        && frameGeometry().size() != size()) {
+    const bool handled = QDialog::event(event);
+    if ((type == QEvent::Move || type == QEvent::WindowActivate || type == QEvent::Resize)
+        && !m_pointerDone && isVisible() && frameGeometry().size() != size()) {
         // Framed: the re-centring by the real frame runs in this same event;
         // the rule looks at the window after it.
         QTimer::singleShot(0, this, &TDayMessageForm::pointerAside);
