@@ -97,6 +97,9 @@ def ends_keep_the_placement(t):
     outer = t.frame_geometry(wid)
     t.xdotool("windowminimize", "--sync", wid, check=False)
     t.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in t.net_wm_state(wid), timeout=5)
+    # The window manager's word reaches xprop and the program at their own
+    # pace: on a loaded machine the signal could otherwise come first.
+    time.sleep(0.5)
     t.app.send_signal(signal.SIGTERM)
     t.check_eq(t.wait_exit(10), 0, "SIGTERM while minimized ends the program normally")
     t.check_eq(t.read_ini().get(POS, "Minimized"), "1", "SIGTERM while minimized keeps Minimized=1")
