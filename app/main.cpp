@@ -22,6 +22,7 @@
 #include "platform/fonts.h"
 #include "platform/profilefile.h"
 #include "platform/profilepath.h"
+#include "platform/translations.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ int main(int argc, char *argv[])
     ondrel::DisplayFailureGuard guard(failureLine());
     QApplication app(argc, argv);
     guard.release();
+    // Qt's own texts in Japanese from the first window on, the message included.
+    ondrel::platform::InstallQtTranslations(&app);
     QApplication::setApplicationName(QString::fromLatin1(ondrel::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
     QApplication::setWindowIcon(ondrel::AppIcon());

@@ -76,7 +76,7 @@ bool IsSubstituteHoliday(int year, int month, int day, ProfileStore &store)
 
 Color DecorateDays(const MonthPage &captions, const DisplayedDate &date,
                    const MonthSchedule &schedule, ProfileStore &store, const FontOptions &font,
-                   int todayCell, PageDecoration &page)
+                   int todayCell, PageDecoration &page, const MonthHolidays *national)
 {
     for (int n = 0; n < kCellCount; ++n) {
         CellDecoration &cell = page.cells[n];
@@ -96,11 +96,27 @@ Color DecorateDays(const MonthPage &captions, const DisplayedDate &date,
             if (cell.hint.empty())
                 cell.hint = kSubstituteHolidayText;
         }
+        if (national && !(*national)[d].empty()) {
+            cell.color = font.fontColor2;
+            cell.hint = HolidayHint((*national)[d], cell.hint);
+        }
     }
     // TodayCell is always a cell index; should it ever not be, cell 0 stands
     // in, as it does before the first return to today.
     const int today = todayCell >= 0 && todayCell < kCellCount ? todayCell : 0;
     return page.cells[today].color;
+}
+
+std::string HolidayHint(std::string_view holidayName, const std::string &hint)
+{
+    if (holidayName.empty() || holidayName == hint)
+        return hint;
+    std::string out(holidayName);
+    if (!hint.empty()) {
+        out += '\n';
+        out += hint;
+    }
+    return out;
 }
 
 Color BlinkColor(Color todayColor, Color current)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/calendar.h"
+#include "core/holidays.h"
 #include "core/profilestore.h"
 #include "core/schedule.h"
 #include "core/settings.h"
@@ -42,9 +43,20 @@ bool IsSubstituteHoliday(int year, int month, int day, ProfileStore &store);
 // Hints, hatches and holiday colours over the column colours already in page,
 // for the captions of the displayed month. Returns TodayColor: the colour of
 // cell todayCell afterwards (of cell 0 should todayCell name no cell).
+//
+// national: the national holidays of the displayed month (HolidaysOfMonth),
+// or null to show none. A national holiday takes fontColor2 as a flagged day
+// does, and its name becomes the first line of the hint, above what the hint
+// would be without it (the comment, or the user's substitute-holiday note
+// unless the name says the same). Null gives the page the user's flags alone
+// make.
 Color DecorateDays(const MonthPage &captions, const DisplayedDate &date,
                    const MonthSchedule &schedule, ProfileStore &store, const FontOptions &font,
-                   int todayCell, PageDecoration &page);
+                   int todayCell, PageDecoration &page, const MonthHolidays *national = nullptr);
+
+// The hint of a day: the holiday's name (empty for none) on its own line
+// above hint, or either alone when the other is empty or both say the same.
+std::string HolidayHint(std::string_view holidayName, const std::string &hint);
 
 // Next blink colour of today's label: gray <-> white when todayColor is gray
 // (0x808080), else the 24-bit complement of current.

@@ -60,6 +60,7 @@ Settings LoadSettings(ProfileStore &store)
     s.OnAllDesktops = store.getInt(key::kOptSection, key::kOnAllDesktops, 0);
     s.KeepBelow = store.getInt(key::kOptSection, key::kKeepBelow, 0);
     s.HideTaskbar = store.getInt(key::kOptSection, key::kHideTaskbar, 0);
+    s.NationalHoliday = store.getInt(key::kOptSection, key::kNationalHoliday, 1);
     return s;
 }
 
@@ -134,6 +135,11 @@ bool WriteMinimized(ProfileStore &store, int32_t isMinimized)
 bool WriteToggle(ProfileStore &store, const char *toggleKey, int32_t on)
 {
     return store.writeSettings({{key::kOptSection, toggleKey, on != 0 ? "1" : "0"}});
+}
+
+bool ReadNationalHoliday(ProfileStore &store)
+{
+    return store.getInt(key::kOptSection, key::kNationalHoliday, 1) != 0;
 }
 
 } // namespace ondrel::core

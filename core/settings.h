@@ -32,6 +32,9 @@ inline constexpr char kShowToday[] = "ShowToday";
 inline constexpr char kOnAllDesktops[] = "OnAllDesktops";
 inline constexpr char kKeepBelow[] = "KeepBelow";
 inline constexpr char kHideTaskbar[] = "HideTaskbar";
+// The national holidays on the page and in the day message; on when missing,
+// written only once flipped.
+inline constexpr char kNationalHoliday[] = "NationalHoliday";
 } // namespace key
 
 inline constexpr char kDefaultFontName[] = "ＭＳ Ｐゴシック"; // UTF-8
@@ -59,6 +62,7 @@ struct Settings {
     int32_t OnAllDesktops = 0;
     int32_t KeepBelow = 0;
     int32_t HideTaskbar = 0;
+    int32_t NationalHoliday = 1; // on unless the file says 0
 };
 
 // Decimal text of value: a minus sign for negatives, no leading zeros.
@@ -94,8 +98,12 @@ bool SavePlacement(ProfileStore &store, const Settings &settings);
 int32_t ReadMinimized(ProfileStore &store);
 bool WriteMinimized(ProfileStore &store, int32_t isMinimized);
 
-// Writes one toggle of "Option Seting" ("MessageBeep", "ShowToday" or a
-// desktop-widget toggle) as "1" or "0".
+// Writes one toggle of "Option Seting" ("MessageBeep", "ShowToday",
+// "NationalHoliday" or a desktop-widget toggle) as "1" or "0".
 bool WriteToggle(ProfileStore &store, const char *toggleKey, int32_t on);
+
+// "NationalHoliday" of "Option Seting" as the day message reads it: true
+// unless the stored integer is 0.
+bool ReadNationalHoliday(ProfileStore &store);
 
 } // namespace ondrel::core

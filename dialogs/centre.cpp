@@ -100,8 +100,39 @@ void GrowToText(QWidget *w)
         w->move(qMax(0, parent->width() - w->width()), w->y());
 }
 
+namespace {
+
+// A style sheet gives the controls inside the group the application's font
+// instead of the one they would inherit: each is given the font of its
+// parent explicitly as it is polished, unless it has a font of its own.
+class KeepInheritedFonts : public QObject {
+public:
+    explicit KeepInheritedFonts(QGroupBox *group) : QObject(group) { group->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+                keep(w);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void keep(QWidget *w)
+    {
+        if (!w->testAttribute(Qt::WA_SetFont) && w->parentWidget())
+            w->setFont(w->parentWidget()->font());
+        for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            keep(c);
+    }
+};
+
+} // namespace
+
 void FrameThroughCaption(QGroupBox *group)
 {
+    new KeepInheritedFonts(group);
     const int half = QFontMetrics(group->font()).height() / 2;
     group->setStyleSheet(
         QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"

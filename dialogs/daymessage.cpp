@@ -8,6 +8,7 @@
 
 #include "core/calendar.h"
 #include "core/decoration.h"
+#include "core/holidays.h"
 #include "core/schedule.h"
 #include "core/settings.h"
 #include "dialogs/centre.h"
@@ -26,6 +27,7 @@ constexpr int kClientWidth = 472; // pixels
 constexpr int kClientHeight = 63;
 constexpr core::Color kPanelColor = 0x40FF00; // 0x00BBGGRR: red 0, green 255, blue 64
 constexpr int kPanelFontHeight = -21;
+constexpr int kUnframedWaitMs = 400; // a window manager frames a window well within this
 const char kPanelFace[] = "ＭＳ Ｐ明朝";
 const char *const kWeekdays[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
@@ -64,6 +66,10 @@ DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store
 
     DayMessage msg;
     msg.panel = core::ReadDayComment(store, uint16_t(m), uint16_t(d));
+    // A day without a comment tells its national holiday first: the law's
+    // name says more than the note the user's own Sunday flag gives.
+    if (msg.panel.empty() && core::ReadNationalHoliday(store))
+        msg.panel = core::HolidayName(y, m, d);
     if (msg.panel.empty() && core::IsSubstituteHoliday(y, m, d, store))
         msg.panel = core::kSubstituteHolidayText;
     msg.hasScheduleText = !msg.panel.empty();
@@ -123,11 +129,38 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
     HasScheduleText = m_message.hasScheduleText ? 1 : 0;
     setWindowTitle(QString::fromStdString(m_message.caption));
 
-    // Only a window that will open moves the pointer out of its way.
-    if (hasText()) {
-        if (const auto to = PointerOutOfTheWay(frameGeometry(), platform::CursorPos()))
-            platform::SetCursorPos(*to);
+    // The pointer is put aside once the window stands framed where it opens:
+    // before that only the client area is known, and a corner computed from
+    // it lies on the window's own title bar. A desktop that frames nothing
+    // gets the rule by the client area after a short wait.
+    m_pointerWait = new QTimer(this);
+    m_pointerWait->setSingleShot(true);
+    m_pointerWait->setInterval(kUnframedWaitMs);
+    connect(m_pointerWait, &QTimer::timeout, this, &TDayMessageForm::pointerAside);
+}
+
+bool TDayMessageForm::event(QEvent *event)
+{
+    // The type first: a deferred delete ends this object inside QDialog::event.
+    const auto type = event->type();
+    const bool handled = QDialog::event(event);
+    if ((type == QEvent::Move || type == QEvent::WindowActivate || type == QEvent::Resize)
+        && !m_pointerDone && isVisible() && frameGeometry().size() != size()) {
+        // Framed: the re-centring by the real frame runs in this same event;
+        // the rule looks at the window after it.
+        QTimer::singleShot(0, this, &TDayMessageForm::pointerAside);
     }
+    return handled;
+}
+
+void TDayMessageForm::pointerAside()
+{
+    if (m_pointerDone || !isVisible())
+        return;
+    m_pointerDone = true;
+    m_pointerWait->stop();
+    if (const auto to = PointerOutOfTheWay(frameGeometry(), platform::CursorPos()))
+        platform::SetCursorPos(*to);
 }
 
 void TDayMessageForm::keyPressEvent(QKeyEvent *event)
@@ -155,6 +188,12 @@ void TDayMessageForm::FormShow()
     CentreOnScreen(this);
     Timer1->setInterval(m_options.closeAfterMs);
     Timer1->start();
+    if (!m_pointerDone) {
+        if (frameGeometry().size() != size())
+            QTimer::singleShot(0, this, &TDayMessageForm::pointerAside);
+        else
+            m_pointerWait->start();
+    }
 }
 
 void TDayMessageForm::Timer1Timer()

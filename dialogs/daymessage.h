@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The day message window: today's comment, the substitute-holiday note or
-// (Show Today on) today's date, always on top, closing itself after 5 s.
+// The day message window: today's comment, else today's national holiday
+// (unless switched off), else the substitute-holiday note of the user's own
+// holidays, else (Show Today on) today's date; always on top, closing itself
+// after 5 s.
 
 #include <QDialog>
 #include <QPoint>
@@ -47,8 +49,10 @@ struct DayMessageOptions {
 class TDayMessageForm : public QDialog {
     Q_OBJECT
 public:
-    // FormCreate: centres the window, moves the pointer out of its way and
-    // fills the panel from store (which must outlive the window).
+    // FormCreate: centres the window and fills the panel from store (which
+    // must outlive the window). Once the shown window is framed (or has
+    // waited a moment for a frame that does not come), a pointer resting
+    // strictly inside its outer rectangle is moved out of its way.
     TDayMessageForm(const core::Clock &clock, core::ProfileStore &store,
                     DayMessageOptions options = {});
 
@@ -60,6 +64,7 @@ public:
     int HasScheduleText = 0;
 
 protected:
+    bool event(QEvent *event) override;         // the frame becoming known
     void showEvent(QShowEvent *event) override; // FormShow
     // Keys never end a showing: only the timer and the close button do.
     void keyPressEvent(QKeyEvent *event) override;
@@ -67,8 +72,11 @@ protected:
 private:
     void FormShow();
     void Timer1Timer();
+    void pointerAside();
 
     core::ProfileStore &m_store;
+    QTimer *m_pointerWait = nullptr;
+    bool m_pointerDone = false;
     DayMessageOptions m_options;
     DayMessage m_message;
 };

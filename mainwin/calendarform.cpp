@@ -19,6 +19,7 @@
 #include "dialogs/schedule.h"
 #include "mainwin/background.h"
 #include "mainwin/dayface.h"
+#include "mainwin/keyboard.h"
 #include "mainwin/placement.h"
 #include "mainwin/windowmenus.h"
 #include "platform/color.h"
@@ -222,6 +223,10 @@ void TCalendarForm::createResourceControls()
     m_face->setDayFont(formFont);
     connect(m_face, &TDayFace::clicked, this, &TCalendarForm::dayp0Click);
     connect(m_face, &TDayFace::doubleClicked, this, &TCalendarForm::dayp0DblClick);
+    setTabOrder(datebtn[4], m_face);
+    InstallCalendarKeys(this);
+    datep->setAccessibleDescription(QString::fromUtf8("選択した日"));
+    timep->setAccessibleDescription(QString::fromUtf8("時刻"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -294,6 +299,8 @@ void TCalendarForm::LoadSettings()
     ToggleMessageBeep(1);
     ShowTodayOn = m_settings.ShowToday == 0 ? 1 : 0;
     ToggleShowToday(1);
+    NationalHolidayOn = m_settings.NationalHoliday == 0 ? 1 : 0;
+    ToggleNationalHoliday(1);
 }
 
 int TCalendarForm::FillMonthPage(uint16_t day)
@@ -303,6 +310,8 @@ int TCalendarForm::FillMonthPage(uint16_t day)
     timep->setText(Utf8(m_page.timeCaption));
     for (int n = 0; n < core::kCellCount; ++n)
         m_face->setCaption(n, Utf8(m_page.dayCaptions[n]));
+    m_face->setPageMonth(Date.ViewYear, Date.ViewMonth);
+    updateSelection();
     return cell;
 }
 
@@ -406,8 +415,18 @@ void TCalendarForm::LoadMonthSchedule()
 
 void TCalendarForm::DecorateDays()
 {
+    const core::MonthHolidays *national = nullptr;
+    if (NationalHolidayOn != 0) {
+        // Worked out once per month shown, at the page change.
+        if (m_nationalYear != Date.ViewYear || m_nationalMonth != Date.ViewMonth) {
+            m_national = core::HolidaysOfMonth(Date.ViewYear, Date.ViewMonth);
+            m_nationalYear = Date.ViewYear;
+            m_nationalMonth = Date.ViewMonth;
+        }
+        national = &m_national;
+    }
     TodayColor = core::DecorateDays(m_page, Date, m_schedule, m_store, m_settings.font, TodayCell,
-                                    m_decor);
+                                    m_decor, national);
     applyDecoration();
 }
 

@@ -85,6 +85,19 @@ public:
     void LoadMonthSchedule();
     void DecorateDays();
 
+    // Keyboard use (keyboard.cpp), whichever control of the window has the
+    // focus: the arrows move the selected day (past the page's first or last
+    // day they page the month), Home returns to today as 現在 does, Page Up
+    // and Page Down page the month, with Ctrl the year, and Return or Enter
+    // open the editor on the selected day. Returns whether key was one of them.
+    bool CalendarKey(int key, Qt::KeyboardModifiers modifiers);
+    void MoveSelection(int days);
+    void OpenEditorOnSelection();
+    // The selected day shows a focus frame while the keyboard is in use: from
+    // a key of the window until the next mouse press in it.
+    void setKeyboardInUse(bool inUse);
+    bool keyboardInUse() const { return m_keyboardInUse; }
+
     // Layout.
     void Relayout();
     void ApplyFonts();
@@ -97,6 +110,7 @@ public:
     void AppMessageHook(unsigned command);
     void ToggleMessageBeep(int noSave);
     void ToggleShowToday(int noSave);
+    void ToggleNationalHoliday(int noSave); // also redecorates the page
     void ToggleOnAllDesktops(int noSave);
     void ToggleKeepBelow(int noSave);
     void ToggleHideTaskbar(int noSave);
@@ -129,6 +143,7 @@ public:
     core::Color TodayColor = 0; // colour of that cell's label after DecorateDays
     int32_t MessageBeepOn = 0;
     int32_t ShowTodayOn = 0;
+    int32_t NationalHolidayOn = 0; // 1 after LoadSettings unless the file says 0
     int32_t IsMinimized = 0;
     int32_t OnAllDesktopsOn = 0; // the desktop-widget toggles, as MessageBeepOn
     int32_t KeepBelowOn = 0;
@@ -152,6 +167,7 @@ private:
     void FormResize();
     void FormCloseQuery();
     void pageRefresh();
+    void updateSelection();
     void pageBy(int button);
     void applyDecoration();
     void setApplicationTitle(const QString &title);
@@ -177,12 +193,15 @@ private:
 
     core::Settings m_settings;
     core::MonthSchedule m_schedule;
+    core::MonthHolidays m_national{}; // of the month m_nationalYear, m_nationalMonth
+    int m_nationalYear = 0, m_nationalMonth = 0;
     core::MonthPage m_page;
     core::PageDecoration m_decor;
     core::PageLayout m_layout;
     QString m_title = QString::fromLatin1(kAppTitle);
     int m_blinkYear = 0, m_blinkMonth = 0; // the clock reading of a tick whose message is up
     std::vector<core::BadScheduleValue> m_reportedBad;
+    bool m_keyboardInUse = false;
 
     // Colours held by the labels, so that a write of the same colour costs nothing.
     std::array<core::Color, core::kCellCount> m_dayColor{};

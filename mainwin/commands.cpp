@@ -28,6 +28,9 @@ void TCalendarForm::AppMessageHook(unsigned command)
     case CmdShowToday:
         ToggleShowToday(0);
         break;
+    case CmdNationalHoliday:
+        ToggleNationalHoliday(0);
+        break;
     case CmdOnAllDesktops:
         ToggleOnAllDesktops(0);
         break;
@@ -60,6 +63,19 @@ void TCalendarForm::ToggleShowToday(int noSave)
     m_menus->CheckMenuItem(CmdShowToday, ShowTodayOn != 0);
     if (noSave == 0)
         core::WriteToggle(m_store, core::key::kShowToday, ShowTodayOn);
+}
+
+// Written at once for the day message as well; the page shows the change at
+// once: column colours again, since the decoration only raises colours.
+void TCalendarForm::ToggleNationalHoliday(int noSave)
+{
+    NationalHolidayOn = NationalHolidayOn != 0 ? 0 : 1;
+    m_menus->CheckMenuItem(CmdNationalHoliday, NationalHolidayOn != 0);
+    if (noSave != 0)
+        return;
+    core::WriteToggle(m_store, core::key::kNationalHoliday, NationalHolidayOn);
+    ApplyColumnColors();
+    DecorateDays();
 }
 
 // The desktop-widget toggles act on the window at once and are written as

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "mainwin/dayface.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include "controls/bigbevel.h"
+#include "core/calendar.h"
+#include "mainwin/dayfaceaccessible.h"
 #include "platform/color.h"
 #include "platform/hinttiming.h"
 
@@ -18,6 +22,8 @@ constexpr int kBevelWidth = 2; // every day frame: raised, two rings
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 
+const char *const kWeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
+
 } // namespace
 
 TDayFace::TDayFace(QWidget *parent) : QWidget(parent)
@@ -28,7 +34,72 @@ TDayFace::TDayFace(QWidget *parent) : QWidget(parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_NoSystemBackground);
     m_font = font();
+    // Reached by Tab, as the buttons are; a click selects a day without it.
+    setFocusPolicy(Qt::TabFocus);
+    InstallDayFaceAccessibility();
 }
+
+void TDayFace::setPageMonth(int year, int month)
+{
+    if (year == m_year && month == m_month)
+        return;
+    m_year = year;
+    m_month = month;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TDayFace::setSelection(int n, bool focusFrame)
+{
+    if (!valid(n))
+        n = -1;
+    if (n == m_selected && focusFrame == m_focusFrame)
+        return;
+    const bool moved = n != m_selected;
+    if (m_focusFrame && valid(m_selected))
+        update(m_cells[m_selected].frame);
+    m_selected = n;
+    m_focusFrame = focusFrame;
+    if (m_focusFrame && valid(m_selected))
+        update(m_cells[m_selected].frame);
+    // A screen reader follows the selected day while the face has the focus.
+    if (moved && valid(n) && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(n);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString TDayFace::accessibleCellName(int n) const
+{
+    const int day = dayOf(n);
+    if (day == 0 || m_month < 1 || m_month > 12)
+        return QString();
+    QString name = QString::fromUtf8("%1月%2日 %3曜日")
+                       .arg(m_month)
+                       .arg(day)
+                       .arg(QString::fromUtf8(kWeekdayNames[core::DayOfWeek(m_year, m_month, day) - 1]));
+    const QString hint = m_cells[n].hint.simplified(); // the name's line and the comment on one line
+    if (!hint.isEmpty())
+        name += QLatin1Char(' ') + hint;
+    if (m_cells[n].mark != bsClear)
+        name += QString::fromUtf8(" マーク");
+    return name;
+}
+
+void TDayFace::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (valid(m_selected) && QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(m_selected);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void TDayFace::focusOutEvent(QFocusEvent *event) { QWidget::focusOutEvent(event); }
 
 void TDayFace::setCellLayout(const core::PageLayout &layout)
 {
@@ -126,6 +197,23 @@ void TDayFace::paintEvent(QPaintEvent *event)
     for (const Cell &cell : m_cells)
         if (bounds(cell).intersects(dirty))
             drawCell(painter, cell);
+    if (m_focusFrame && valid(m_selected) && m_cells[m_selected].frame.intersects(dirty))
+        drawFocusFrame(painter, m_cells[m_selected]);
+}
+
+// A dotted line of black and white just inside the bevel: seen on any
+// wallpaper and any number colour.
+void TDayFace::drawFocusFrame(QPainter &painter, const Cell &cell)
+{
+    const QRect r = cell.frame.adjusted(kBevelWidth + 1, kBevelWidth + 1, -kBevelWidth - 2,
+                                        -kBevelWidth - 2);
+    if (r.width() < 2 || r.height() < 2)
+        return;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    painter.drawRect(r);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter.drawRect(r);
 }
 
 // Mark, frame, number: each over the one before, as the cell's three controls lay.

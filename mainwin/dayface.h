@@ -41,6 +41,20 @@ public:
     void setHint(int n, const QString &hint);         // empty for none
     void setMark(int n, TBrushStyle style, core::Color color); // a clear mark's colour is no change
 
+    // The page's year and month, for the names assistive technology reads.
+    void setPageMonth(int year, int month);
+    // The selected day's cell (-1: none on this page) and whether it shows
+    // the focus frame: while the keyboard is in use.
+    void setSelection(int n, bool focusFrame);
+    int selectedCell() const { return m_selected; }
+    bool focusFrameShown() const { return m_focusFrame; }
+    int pageYear() const { return m_year; }
+    int pageMonth() const { return m_month; }
+    // What a screen reader says for cell n: "5月6日 水曜日", then its hint
+    // (the holiday's name, the comment) on one line, then "マーク" when
+    // marked. Empty for a cell outside the month.
+    QString accessibleCellName(int n) const;
+
     // Reading back, for the window, tests and assistive technology. Rects are
     // in the face's coordinates; an index outside 0..41 gives empty values.
     const QFont &dayFont() const { return m_font; }
@@ -65,6 +79,8 @@ signals:
 
 protected:
     bool event(QEvent *event) override; // the hints
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -81,12 +97,16 @@ private:
     };
     static bool valid(int n) { return n >= 0 && n < kCells; }
     void drawCell(QPainter &painter, const Cell &cell);
+    void drawFocusFrame(QPainter &painter, const Cell &cell);
     QRect bounds(const Cell &cell) const;
 
     std::array<Cell, kCells> m_cells;
     QFont m_font;
     MarkHatch m_hatch;
     int m_pressed = -1; // the cell a left press went to, until its release
+    int m_selected = -1;
+    bool m_focusFrame = false;
+    int m_year = 0, m_month = 0;
 };
 
 } // namespace ondrel

@@ -30,12 +30,13 @@ struct Appended {
     const char *text;
 };
 
-// The six items both menus carry after the standard commands, in order.
+// The items both menus carry after the standard commands, in order.
 constexpr Appended kAppended[] = {
     {0, nullptr},
     {CmdFontColorStyle, "Font Color/Style"},
     {CmdMessageBeep, "Message Beep"},
     {CmdShowToday, "Show Today"},
+    {CmdNationalHoliday, "National Holidays"},
     {0, nullptr},
     {CmdAbout, "About Ondrel"},
 };
@@ -53,9 +54,16 @@ const char kThemeIconName[] = "io.github.ondrel.Ondrel";
 
 bool isToggle(unsigned id)
 {
-    return id == CmdMessageBeep || id == CmdShowToday || id == CmdOnAllDesktops || id == CmdKeepBelow
-           || id == CmdHideTaskbar;
+    return id == CmdMessageBeep || id == CmdShowToday || id == CmdNationalHoliday
+           || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar;
 }
+
+// The standard window commands as a Japanese desktop names them, with their
+// access keys.
+const char kRestoreText[] = "元のサイズに戻す(&R)";
+const char kMinimizeText[] = "最小化(&N)";
+const char kMaximizeText[] = "最大化(&X)";
+const char kCloseText[] = "閉じる(&C)";
 
 // A plain calendar leaf, so the tray slot is never blank when neither the
 // window nor the application has an icon.
@@ -119,19 +127,19 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
     QMenu *menus[2] = {d->mainMenu.get(), d->appMenu.get()};
     for (int m = 0; m < 2; ++m) {
         QMenu *menu = menus[m];
-        d->restore[m] = menu->addAction(QStringLiteral("Restore"));
+        d->restore[m] = menu->addAction(QString::fromUtf8(kRestoreText));
         d->restore[m]->setObjectName(QStringLiteral("restore"));
-        d->minimize[m] = menu->addAction(QStringLiteral("Minimize"));
+        d->minimize[m] = menu->addAction(QString::fromUtf8(kMinimizeText));
         d->minimize[m]->setObjectName(QStringLiteral("minimize"));
         if (menu == d->mainMenu.get()) {
-            d->maximize = menu->addAction(QStringLiteral("Maximize"));
+            d->maximize = menu->addAction(QString::fromUtf8(kMaximizeText));
             d->maximize->setObjectName(QStringLiteral("maximize"));
         }
         menu->addSeparator();
         for (const Appended &a : kDesktopToggles)
             addItem(menu, a.id, a.text);
         menu->addSeparator();
-        QAction *close = menu->addAction(QStringLiteral("Close"));
+        QAction *close = menu->addAction(QString::fromUtf8(kCloseText));
         close->setObjectName(QStringLiteral("close"));
 
         connect(d->restore[m], &QAction::triggered, this, [this] { restoreWindow(); });

@@ -4,8 +4,9 @@
 // menu key, Shift+F10) and the menu of the system-tray icon. Both hold the
 // standard window commands with the desktop-widget toggles ("On All
 // Desktops", "Keep Below Windows", "Hide from Taskbar") before "Close", then
-// a separator, "Font Color/Style", "Message Beep", "Show Today", a separator
-// and "About Ondrel".
+// a separator, "Font Color/Style", "Message Beep", "Show Today", "National
+// Holidays", a separator and "About Ondrel". The standard commands carry the
+// texts a Japanese desktop gives them.
 
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@ enum : unsigned {
     CmdOnAllDesktops = 0xEFF3, // the desktop-widget toggles, with the window commands
     CmdKeepBelow = 0xEFF4,
     CmdHideTaskbar = 0xEFF5,
+    CmdNationalHoliday = 0xEFF6, // with the two toggles the day message reads
     CmdAbout = 0xEFF8,
 };
 

@@ -41,7 +41,8 @@ struct Decorated {
 // The page refresh: captions, column colours, then the decoration. page
 // starts with the given stale state, as the labels keep it from a previous page.
 Decorated Decorate(int year, int month, const MonthSchedule &schedule, ProfileStore &store,
-                   int todayCell = 0, const CellDecoration &stale = {})
+                   int todayCell = 0, const CellDecoration &stale = {},
+                   const MonthHolidays *national = nullptr)
 {
     Decorated r;
     DisplayedDate date;
@@ -50,7 +51,8 @@ Decorated Decorate(int year, int month, const MonthSchedule &schedule, ProfileSt
     FillMonthPage(date, kNoDay, r.captions);
     r.page.cells.fill(stale);
     ApplyColumnColors(Colors(), r.page);
-    r.todayColor = DecorateDays(r.captions, date, schedule, store, Colors(), todayCell, r.page);
+    r.todayColor = DecorateDays(r.captions, date, schedule, store, Colors(), todayCell, r.page,
+                                national);
     return r;
 }
 
@@ -79,6 +81,10 @@ private slots:
     void substituteHoliday_data();
     void substituteHoliday();
     void loadedFromStore();
+    void nationalHolidays_data();
+    void nationalHolidays();
+    void holidayHint_data();
+    void holidayHint();
     void todayColor_data();
     void todayColor();
     void blink_data();
@@ -300,6 +306,98 @@ void TestDecoration::loadedFromStore()
     QCOMPARE(QString::fromStdString(d.day(15).hint), kSubstitute);
     QCOMPARE(d.day(2).color, Colors().fontColor1);
     QCOMPARE(d.day(16).color, Colors().fontColor1);
+}
+
+void TestDecoration::nationalHolidays_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QByteArray>("ini"); // the month's entries, loaded as the page loads them
+    QTest::addColumn<bool>("holidayColor");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("hatched");
+
+    QTest::newRow("Wed 6 May 2026: substitute for Sunday 3 May") << 2026 << 5 << 6 << QByteArray()
+        << true << kSubstitute << false;
+    QTest::newRow("Mon 4 May 2026: みどりの日") << 2026 << 5 << 4 << QByteArray() << true
+        << QStringLiteral("みどりの日") << false;
+    QTest::newRow("Thu 7 May 2026: ordinary") << 2026 << 5 << 7 << QByteArray() << false << QString()
+        << false;
+    QTest::newRow("Sat 23 Nov 2024: holiday colour, not Saturday's") << 2024 << 11 << 23 << QByteArray()
+        << true << QStringLiteral("勤労感謝の日") << false;
+    QTest::newRow("name above the comment, mark kept") << 2026 << 5 << 5
+        << QByteArray("[Month5]\r\n5=01 picnic\r\n") << true
+        << QStringLiteral("こどもの日\npicnic") << true;
+    QTest::newRow("user's substitute under the name") << 2026 << 5 << 4
+        << QByteArray("[Month5]\r\n3=10 x\r\n") << true << QStringLiteral("みどりの日\n振替休日")
+        << false;
+    QTest::newRow("both say 振替休日: once") << 2024 << 5 << 6
+        << QByteArray("[Month5]\r\n5=10 x\r\n") << true << kSubstitute << false;
+    QTest::newRow("before the law: 1 May 1948 ordinary") << 1948 << 5 << 3 << QByteArray() << false
+        << QString() << false;
+    QTest::newRow("2019-05-01 one-off day") << 2019 << 5 << 1 << QByteArray() << true
+        << QStringLiteral("天皇の即位の日") << false;
+}
+
+// The national holidays as the page shows them, over the user's entries;
+// without them (null) the same page is what the user's flags alone make.
+void TestDecoration::nationalHolidays()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, holidayColor);
+    QFETCH(QString, hint);
+    QFETCH(bool, hatched);
+    MemoryProfileStore store(ini.toStdString());
+    MonthSchedule schedule;
+    LoadMonthSchedule(store, uint16_t(month), schedule);
+    const MonthHolidays national = HolidaysOfMonth(year, month);
+    const Decorated on = Decorate(year, month, schedule, store, 0, {}, &national);
+    const int cell = on.cellOf(day);
+    QCOMPARE(on.day(day).color, holidayColor ? Colors().fontColor2 : ColumnColor(cell));
+    QCOMPARE(QString::fromStdString(on.day(day).hint), hint);
+    QCOMPARE(on.day(day).hatched, hatched);
+
+    // Without them: exactly what the page was before, cell by cell.
+    const Decorated off = Decorate(year, month, schedule, store);
+    for (int n = 0; n < kCellCount; ++n) {
+        const int d = off.captions.dayCaptions[n].empty() ? 0 : std::stoi(off.captions.dayCaptions[n]);
+        Color expected = ColumnColor(n);
+        std::string expectedHint = d ? schedule.DayComments[d] : std::string();
+        if (d && isHoliday(schedule.DayFlags[d]))
+            expected = Colors().fontColor2;
+        if (d && IsSubstituteHoliday(year, month, d, schedule, store)) {
+            expected = Colors().fontColor2;
+            if (expectedHint.empty())
+                expectedHint = kSubstituteHolidayText;
+        }
+        QCOMPARE(off.page.cells[n].color, expected);
+        QCOMPARE(off.page.cells[n].hint, expectedHint);
+        QCOMPARE(off.page.cells[n].hatched, d != 0 && isMarked(schedule.DayFlags[d]));
+    }
+}
+
+void TestDecoration::holidayHint_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("no holiday") << QString() << QStringLiteral("会議") << QStringLiteral("会議");
+    QTest::newRow("no hint") << QStringLiteral("元日") << QString() << QStringLiteral("元日");
+    QTest::newRow("both") << QStringLiteral("元日") << QStringLiteral("初詣") << QStringLiteral("元日\n初詣");
+    QTest::newRow("the same") << kSubstitute << kSubstitute << kSubstitute;
+}
+
+void TestDecoration::holidayHint()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    QFETCH(QString, result);
+    const std::string n = name.toStdString();
+    QCOMPARE(QString::fromStdString(HolidayHint(n, hint.toStdString())), result);
 }
 
 void TestDecoration::todayColor_data()

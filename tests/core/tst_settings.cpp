@@ -112,6 +112,8 @@ void TestSettings::firstStartAndFirstClose()
     QCOMPARE(s.font.fontBold, 0);
     QCOMPARE(s.MessageBeep, 0);
     QCOMPARE(s.ShowToday, 0);
+    QCOMPARE(s.NationalHoliday, 1); // the national holidays are on from the first start
+    QVERIFY(ReadNationalHoliday(store));
     QCOMPARE(qbytes(store.text()), readGolden("first_start.ini")); // reading writes nothing
 
     // The close: "Minimized" first, then the settings; no toggles.
@@ -120,6 +122,7 @@ void TestSettings::firstStartAndFirstClose()
     QCOMPARE(qbytes(store.text()), readGolden("first_close.ini"));
     QVERIFY(!stored(store, key::kOptSection, key::kMessageBeep));
     QVERIFY(!stored(store, key::kOptSection, key::kShowToday));
+    QVERIFY(!stored(store, key::kOptSection, key::kNationalHoliday));
 
     // The second start finds the marker and writes nothing.
     const int before = store.writes();
@@ -212,11 +215,13 @@ void TestSettings::toggles_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("beepOn");
     QTest::addColumn<bool>("showOn");
-    QTest::newRow("missing: off") << QByteArray("") << false << false;
-    QTest::newRow("MessageBeep 5 is on") << QByteArray("[Option Seting]\r\nMessageBeep=5\r\n") << true << false;
-    QTest::newRow("65536 is on: all 32 bits count") << QByteArray("[Option Seting]\r\nShowToday=65536\r\n") << false << true;
-    QTest::newRow("-1 is on") << QByteArray("[Option Seting]\r\nMessageBeep=-1\r\nShowToday=-1\r\n") << true << true;
-    QTest::newRow("0 is off") << QByteArray("[Option Seting]\r\nMessageBeep=0\r\nShowToday=0\r\n") << false << false;
+    QTest::addColumn<bool>("nationalOn");
+    QTest::newRow("missing: off, national holidays on") << QByteArray("") << false << false << true;
+    QTest::newRow("MessageBeep 5 is on") << QByteArray("[Option Seting]\r\nMessageBeep=5\r\n") << true << false << true;
+    QTest::newRow("65536 is on: all 32 bits count") << QByteArray("[Option Seting]\r\nShowToday=65536\r\n") << false << true << true;
+    QTest::newRow("-1 is on") << QByteArray("[Option Seting]\r\nMessageBeep=-1\r\nShowToday=-1\r\nNationalHoliday=-1\r\n") << true << true << true;
+    QTest::newRow("0 is off") << QByteArray("[Option Seting]\r\nMessageBeep=0\r\nShowToday=0\r\nNationalHoliday=0\r\n") << false << false << false;
+    QTest::newRow("empty NationalHoliday counts as missing") << QByteArray("[Option Seting]\r\nNationalHoliday=\r\n") << false << false << true;
 }
 
 void TestSettings::toggles()
@@ -224,10 +229,13 @@ void TestSettings::toggles()
     QFETCH(QByteArray, text);
     QFETCH(bool, beepOn);
     QFETCH(bool, showOn);
+    QFETCH(bool, nationalOn);
     MemoryProfileStore store(bytes(text));
     const Settings s = LoadSettings(store);
     QCOMPARE(s.MessageBeep != 0, beepOn);
     QCOMPARE(s.ShowToday != 0, showOn);
+    QCOMPARE(s.NationalHoliday != 0, nationalOn);
+    QCOMPARE(ReadNationalHoliday(store), nationalOn);
 
     // Flipping writes the opposite as "1" or "0".
     WriteToggle(store, key::kMessageBeep, beepOn ? 0 : 1);
@@ -237,6 +245,9 @@ void TestSettings::toggles()
     const Settings after = LoadSettings(store);
     QCOMPARE(after.MessageBeep != 0, !beepOn);
     QCOMPARE(after.ShowToday != 0, !showOn);
+    WriteToggle(store, key::kNationalHoliday, nationalOn ? 0 : 1);
+    QCOMPARE(qbytes(*stored(store, key::kOptSection, key::kNationalHoliday)), QByteArray(nationalOn ? "0" : "1"));
+    QCOMPARE(ReadNationalHoliday(store), !nationalOn);
 }
 
 void TestSettings::minimized()

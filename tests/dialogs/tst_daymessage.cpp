@@ -160,20 +160,37 @@ void TestDayMessage::compose_data()
     const QString showToday = "[Option Seting]\nShowToday=1\n";
     QTest::newRow("comment, digits unchanged")
         << "[Month5]\n1=01 会議 10時\n" << QDate(1997, 5, 1) << "会議 10時" << true;
+    const QString userRule = "[Option Seting]\nNationalHoliday=0\n"; // 6 May 2024 is a national one too
     QTest::newRow("Monday after a holiday Sunday")
-        << "[Month5]\n5=10 こどもの日\n" << QDate(2024, 5, 6) << "振替休日" << true;
+        << userRule + "[Month5]\n5=10 こどもの日\n" << QDate(2024, 5, 6) << "振替休日" << true;
     QTest::newRow("comment over the substitute holiday")
         << "[Month5]\n5=10 こどもの日\n6=00 休み\n" << QDate(2024, 5, 6) << "休み" << true;
     QTest::newRow("Sunday of the month before")
         << "[Month6]\n30=10 x\n" << QDate(2024, 7, 1) << "振替休日" << true;
     QTest::newRow("a marked Sunday is no holiday")
-        << "[Month5]\n5=01 x\n" << QDate(2024, 5, 6) << "" << false;
+        << userRule + "[Month5]\n5=01 x\n" << QDate(2024, 5, 6) << "" << false;
     QTest::newRow("a Tuesday after a holiday Monday")
         << "[Month5]\n6=10 x\n" << QDate(2024, 5, 7) << "" << false;
     QTest::newRow("Show Today: Thursday 1 May 1997")
         << showToday << QDate(1997, 5, 1) << "１９９７年０５月０１日  ☆木曜日☆" << false;
-    QTest::newRow("Show Today: 1 January")
-        << showToday << QDate(2025, 1, 1) << "２０２５年０１月０１日  ☆水曜日☆" << false;
+    const QString noNational = "[Option Seting]\nShowToday=1\nNationalHoliday=0\n";
+    QTest::newRow("Show Today: 1 January, national holidays off")
+        << noNational << QDate(2025, 1, 1) << "２０２５年０１月０１日  ☆水曜日☆" << false;
+    // The national holidays, on unless switched off: in the substitute note's
+    // place, after the comment and before the user's own substitute rule.
+    QTest::newRow("national: 元日 over Show Today") << showToday << QDate(2025, 1, 1) << "元日" << true;
+    QTest::newRow("national: Wed 6 May 2026") << "" << QDate(2026, 5, 6) << "振替休日" << true;
+    QTest::newRow("national: comment first")
+        << "[Month5]\n6=01 休み\n" << QDate(2026, 5, 6) << "休み" << true;
+    QTest::newRow("national: name before the user's substitute note")
+        << "[Month5]\n3=10 x\n" << QDate(2026, 5, 4) << "みどりの日" << true;
+    QTest::newRow("national off: the user's substitute note")
+        << "[Option Seting]\nNationalHoliday=0\n[Month5]\n3=10 x\n" << QDate(2026, 5, 4)
+        << "振替休日" << true;
+    QTest::newRow("national off: nothing on 6 May 2026")
+        << "[Option Seting]\nNationalHoliday=0\n" << QDate(2026, 5, 6) << "" << false;
+    QTest::newRow("national: nothing before the law")
+        << "" << QDate(1948, 5, 3) << "" << false;
     QTest::newRow("Show Today: a Sunday") << showToday << QDate(2024, 12, 22)
                                           << "２０２４年１２月２２日  ☆日曜日☆" << false;
     QTest::newRow("Show Today: year 1") << showToday << QDate(1, 1, 1)
@@ -181,7 +198,7 @@ void TestDayMessage::compose_data()
     QTest::newRow("Show Today gives way to a comment")
         << showToday + "[Month5]\n1=10 祝\n" << QDate(1997, 5, 1) << "祝" << true;
     QTest::newRow("Show Today gives way to the substitute holiday")
-        << showToday + "[Month5]\n5=11 x\n" << QDate(2024, 5, 6) << "振替休日" << true;
+        << showToday + "NationalHoliday=0\n[Month5]\n5=11 x\n" << QDate(2024, 5, 6) << "振替休日" << true;
     QTest::newRow("nothing, Show Today off") << "" << QDate(1997, 5, 1) << "" << false;
     QTest::newRow("Show Today 0") << "[Option Seting]\nShowToday=0\n" << QDate(1997, 5, 1) << ""
                                   << false;
@@ -285,9 +302,11 @@ void TestDayMessage::beep_data()
     QTest::newRow("comment, beep on") << on + "[Month5]\n1=01 x\n" << QDate(1997, 5, 1) << 1;
     QTest::newRow("comment, beep off") << off + "[Month5]\n1=01 x\n" << QDate(1997, 5, 1) << 0;
     QTest::newRow("substitute holiday, beep on")
-        << on + "[Month5]\n5=10 x\n" << QDate(2024, 5, 6) << 1;
+        << on + "NationalHoliday=0\n[Month5]\n5=10 x\n" << QDate(2024, 5, 6) << 1;
     QTest::newRow("substitute holiday, beep off")
-        << off + "[Month5]\n5=10 x\n" << QDate(2024, 5, 6) << 0;
+        << off + "NationalHoliday=0\n[Month5]\n5=10 x\n" << QDate(2024, 5, 6) << 0;
+    QTest::newRow("national holiday, beep on") << on << QDate(2026, 5, 6) << 1;
+    QTest::newRow("national holiday, beep off") << off << QDate(2026, 5, 6) << 0;
     QTest::newRow("date only, beep on: never") << on << QDate(1997, 5, 1) << 0;
     QTest::newRow("beep any non-zero")
         << "[Option Seting]\nMessageBeep=-7\n[Month5]\n1=01 x\n" << QDate(1997, 5, 1) << 1;
@@ -393,8 +412,9 @@ void TestDayMessage::pointerMovedByTheWindow_data()
     QTest::addColumn<QPoint>("offset"); // from the window's top-left
     QTest::addColumn<bool>("moved");
     QTest::newRow("centre of the screen") << QPoint(236, 31) << true;
-    QTest::newRow("on the window's left edge") << QPoint(0, 31) << false;
-    QTest::newRow("on its bottom edge") << QPoint(236, 63) << false;
+    QTest::newRow("just inside the frame's top-left") << QPoint(1, 1) << true;
+    QTest::newRow("on the frame's left edge") << QPoint(0, 31) << false;
+    QTest::newRow("on its top edge") << QPoint(236, 0) << false;
     QTest::newRow("far away") << QPoint(-150, -150) << false;
 }
 
@@ -403,14 +423,32 @@ void TestDayMessage::pointerMovedByTheWindow()
     QFETCH(QPoint, offset);
     QFETCH(bool, moved);
     core::MemoryProfileStore store(cp932("[Month5]\n1=01 x\n"));
-    const QRect window = centred({472, 63});
-    const QPoint start = window.topLeft() + offset;
+    const core::FixedClock clock(at(1997, 5, 1));
+    // The outer rectangle a shown window takes, frame included.
+    QRect outer;
+    {
+        platform::SetCursorPos(QPoint(0, 0));
+        TDayMessageForm probe(clock, store, {5000, [] {}});
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        QTRY_VERIFY(probe.frameGeometry().size() != probe.size());
+        outer = probe.frameGeometry();
+    }
+    QCOMPARE(outer.topLeft(), centred(outer.size()).topLeft());
+    const QPoint start = outer.topLeft() + offset;
     platform::SetCursorPos(start);
     QCOMPARE(platform::CursorPos(), start);
-    const core::FixedClock clock(at(1997, 5, 1));
-    TDayMessageForm form(clock, store, {50, [] {}});
-    QCOMPARE(form.frameGeometry(), window);
-    QCOMPARE(platform::CursorPos(), moved ? QPoint(window.x() + 472, window.y()) : start);
+    TDayMessageForm form(clock, store, {5000, [] {}});
+    QCOMPARE(platform::CursorPos(), start); // nothing moves before the window opens
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QPoint corner(outer.x() + outer.width(), outer.y());
+    if (moved)
+        QTRY_COMPARE(platform::CursorPos(), corner);
+    else
+        QTest::qWait(600);
+    QCOMPARE(platform::CursorPos(), moved ? corner : start);
+    form.close();
 }
 
 void TestDayMessage::panelLook()

@@ -64,6 +64,7 @@ private slots:
     void keysDoNotClose();
     void previewFollows();
     void centredOnceAtCreation();
+    void groupsDrawInTheDialogsFont();
 };
 
 void TestFontOpt::initTestCase()
@@ -407,6 +408,35 @@ void TestFontOpt::centredOnceAtCreation()
     });
     dlg.edit(options);
     QCOMPARE(second, QPoint(15, 25));
+}
+
+// Everything inside the two groups, their captions too, is drawn in the
+// dialog's face and size, as it is resolved and drawn (QFontInfo), not only
+// as it was asked for; the preview alone has a size of its own.
+void TestFontOpt::groupsDrawInTheDialogsFont()
+{
+    TFontOptionForm dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QFontInfo dialog(dlg.font());
+    QCOMPARE(dialog.pixelSize(), 12);
+    QStringList seen;
+    for (QWidget *w : dlg.findChildren<QWidget *>()) {
+        if (w == dlg.Panel1 || !w->isVisible())
+            continue;
+        const QFontInfo drawn(w->font());
+        if (drawn.family() != dialog.family() || drawn.pixelSize() != dialog.pixelSize())
+            seen << QStringLiteral("%1 %2 %3px").arg(w->objectName(), drawn.family()).arg(drawn.pixelSize());
+    }
+    QVERIFY2(seen.isEmpty(), qPrintable(dialog.family() + ": " + seen.join(", ")));
+    // Each colour box still shows every name whole in that font.
+    const QFontMetrics fm(dlg.font());
+    for (const TColorCBox *box : {dlg.color1, dlg.color2, dlg.color3, dlg.color4}) {
+        QVERIFY(box->width() >= box->minimumSizeHint().width());
+        for (int i = 0; i < box->count(); ++i)
+            QVERIFY2(box->width() > fm.horizontalAdvance(box->itemText(i)) + box->BmpWidth(),
+                     qPrintable(box->itemText(i)));
+    }
 }
 
 QTEST_MAIN(TestFontOpt)

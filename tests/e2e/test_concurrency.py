@@ -70,7 +70,7 @@ def place(t, wid, pos):
 
 
 def flip_beep(t, g):
-    """Right-click the date, then the third item from the bottom: Message Beep."""
+    """Right-click the date, then the fourth item from the bottom: Message Beep."""
     lay = Layout(g.w, g.h)
     before = set(t.root_children())
     t.click(*lay.date_label.moved(g.x, g.y).center, button=3)
@@ -83,7 +83,7 @@ def flip_beep(t, g):
     menu = t.wait_until(popup, timeout=3)
     if menu is None:
         raise harness.HarnessError("no menu opened")
-    t.key("Up", "Up", "Up", "Return")
+    t.key("Up", "Up", "Up", "Up", "Return")
     t.wait_until(lambda: t.map_state(menu) != "IsViewable", timeout=3)
 
 

@@ -103,8 +103,9 @@ def comment_at_start(t):
 def nothing_to_tell(t):
     today = datetime.date.today()
     tomorrow = today + datetime.timedelta(days=1)
-    # an entry on another day only: nothing for today
-    t.write_ini(entry_ini({(tomorrow.month, tomorrow.day): "01 明日の予定"}))
+    # an entry on another day only, and no national holiday: nothing for today
+    t.write_ini(entry_ini({(tomorrow.month, tomorrow.day): "01 明日の予定"},
+                          [("NationalHoliday", "0")]))
     t.launch()
     msg, _, _, _ = watch_start(t)
     t.check(msg is None, "no message window when today has nothing to tell")
@@ -121,13 +122,20 @@ def pointer_rule(t):
         t.move_pointer(*pos)
         t.launch()
         msg = t.wait_window(MESSAGE, timeout=20)
-        f = t.frame_geometry(msg)
-        g = t.geometry(msg)
-        px, py = t.pointer()
         if moves:
-            t.check(any(abs(px - (r.x + r.w)) <= 2 for r in (f, g)) and f.y - 2 <= py <= g.y + 2,
-                    "pointer %s: moved to the top right corner (%d,%d; window %r)" % (label, px, py, f))
+            # The outer frame (_NET_FRAME_EXTENTS around the client area): the
+            # pointer goes one pixel past its right edge, level with its top,
+            # off the window and its title bar.
+            t.wait_until(lambda: t.pointer() != pos, timeout=3)
+            f = t.frame_geometry(msg)
+            px, py = t.pointer()
+            t.check_eq((px, py), (f.x + f.w, f.y),
+                       "pointer %s: moved just past the frame's top right corner (frame %r)" % (label, f))
+            t.check(not (f.x <= px < f.x + f.w and f.y <= py < f.y + f.h),
+                    "pointer %s: off the window, title bar included" % label)
         else:
+            time.sleep(1)
+            px, py = t.pointer()
             t.check_eq((px, py), pos, "pointer %s: left where it was" % label)
         t.wait_gone(msg, timeout=10)
         t.close(t.wait_window(timeout=15))
@@ -138,7 +146,8 @@ def midnight_rollover(t):
     """Before midnight nothing to tell and the page moved to another month;
     at midnight the message for the new day appears while the clock keeps
     running, and the page returns to the new day."""
-    t.write_ini(entry_ini({(5, 5): "01 こどもの日 ピクニック"}))
+    # 4 May 2026 is a national holiday: off here, so it has nothing to tell
+    t.write_ini(entry_ini({(5, 5): "01 こどもの日 ピクニック"}, [("NationalHoliday", "0")]))
     t.launch(faketime="@2026-05-04 23:59:48")
     msg, _, _, _ = watch_start(t)
     t.check(msg is None, "4 May has nothing to tell: no message at start")

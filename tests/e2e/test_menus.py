@@ -100,7 +100,7 @@ def menu_openers(t):
 
 def choose(t, wid, g, lay, ups):
     """Right-click, then Up `ups` times from the bottom of the menu (About
-    Ondrel, Show Today, Message Beep, ...) and Return."""
+    Ondrel, National Holidays, Show Today, Message Beep, ...) and Return."""
     popup = open_menu(t, lambda: t.click(*lay.date_label.moved(g.x, g.y).center, button=3))
     if popup is None:
         raise harness.HarnessError("no menu opened")
@@ -123,7 +123,7 @@ def toggles_write_at_once(t):
     """Each toggle writes "1", then "0", while the program runs, and its
     check mark follows."""
     wid, g, lay = start(t)
-    for label, ups, key in [("Show Today", 2, "ShowToday"), ("Message Beep", 3, "MessageBeep")]:
+    for label, ups, key in [("Show Today", 3, "ShowToday"), ("Message Beep", 4, "MessageBeep")]:
         unchecked = menu_picture(t, g, lay, "menu-before-" + key)
         for value in ("1", "0"):
             choose(t, wid, g, lay, ups)
@@ -145,9 +145,11 @@ def toggles_write_at_once(t):
 
 def show_today_reaches_the_message(t):
     """With nothing stored, the day message appears only once Show Today is
-    on, and then carries today's date."""
+    on, and then carries today's date (the national holidays off, so that
+    a holiday today does not speak first)."""
+    t.write_ini(make_ini([(OPT, [("NationalHoliday", "0")])]))
     wid, g, lay = start(t)
-    choose(t, wid, g, lay, 2)
+    choose(t, wid, g, lay, 3)
     t.wait_until(lambda: t.read_ini().get(OPT, "ShowToday") == "1", timeout=3)
     t.close(wid)
     t.wait_exit(10)
@@ -167,7 +169,7 @@ def show_today_reaches_the_message(t):
     t.wait_gone(msg, timeout=10)
     wid = t.wait_window(timeout=15)
     time.sleep(1.2)
-    choose(t, wid, g, lay, 2)  # off again
+    choose(t, wid, g, lay, 3)  # off again
     t.wait_until(lambda: t.read_ini().get(OPT, "ShowToday") == "0", timeout=3)
     t.close(wid)
     t.wait_exit(10)

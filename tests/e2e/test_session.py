@@ -97,6 +97,9 @@ def ends_keep_the_placement(t):
     outer = t.frame_geometry(wid)
     t.xdotool("windowminimize", "--sync", wid, check=False)
     t.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in t.net_wm_state(wid), timeout=5)
+    # The window manager's word reaches xprop and the program at their own
+    # pace: on a loaded machine the signal could otherwise come first.
+    time.sleep(0.5)
     t.app.send_signal(signal.SIGTERM)
     t.check_eq(t.wait_exit(10), 0, "SIGTERM while minimized ends the program normally")
     t.check_eq(t.read_ini().get(POS, "Minimized"), "1", "SIGTERM while minimized keeps Minimized=1")
@@ -231,9 +234,9 @@ def late_tray(t):
 
 
 TOGGLES = [  # label, Up presses from the menu's end, key, what the window manager shows
-    ("On All Desktops", 8, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
-    ("Keep Below Windows", 7, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
-    ("Hide from Taskbar", 6, "HideTaskbar",
+    ("On All Desktops", 9, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
+    ("Keep Below Windows", 8, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
+    ("Hide from Taskbar", 7, "HideTaskbar",
      lambda t, wid: {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= t.net_wm_state(wid)),
 ]
 

@@ -19,11 +19,15 @@
 namespace ondrel::test {
 
 // A profile that is not a first start, so construction itself writes nothing.
+// The national holidays are switched off unless asked for, so that a page
+// shows the user's own flags alone.
 inline std::string StartedProfile(const std::string &extraPosition = {},
-                                  const std::string &extraOption = {})
+                                  const std::string &extraOption = {},
+                                  bool nationalHolidays = false)
 {
     return "[Position & Size Seting]\r\nIniCheckFlag=1\r\n" + extraPosition
-           + "[Option Seting]\r\nIniCheckFlag=1\r\n" + extraOption;
+           + "[Option Seting]\r\nIniCheckFlag=1\r\n"
+           + (nationalHolidays ? "" : "NationalHoliday=0\r\n") + extraOption;
 }
 
 // Counts the reads that reach the profile, to tell work that touches the file.

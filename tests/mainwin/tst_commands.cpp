@@ -172,7 +172,7 @@ void TestCommands::otherCommandsPassUntouched()
     FormFixture f;
     TCalendarForm &form = f.create();
     const std::string before = f.store.text();
-    for (unsigned id : {0xF020u, 0xF060u, 0xF120u, 0xEFF6u, 0xEFF0u | 0x10000u, 0u})
+    for (unsigned id : {0xF020u, 0xF060u, 0xF120u, 0xEFF7u, 0xEFF0u | 0x10000u, 0u})
         form.AppMessageHook(id);
     QCOMPARE(f.store.text(), before);
     QCOMPARE(form.MessageBeepOn, 0);

@@ -158,12 +158,15 @@ void TestWindowMenus::itemsInOrder_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("expected");
     const QStringList appended = {"---", "Font Color/Style #eff0", "Message Beep #eff1",
-                                  "Show Today #eff2", "---", "About Ondrel #eff8"};
+                                  "Show Today #eff2", "National Holidays #eff6", "---",
+                                  "About Ondrel #eff8"};
     const QStringList desktop = {"---", "On All Desktops #eff3", "Keep Below Windows #eff4",
-                                 "Hide from Taskbar #eff5", "---", "Close"};
+                                 "Hide from Taskbar #eff5", "---", "閉じる(&C)"};
+    // The standard commands as a Japanese desktop names them.
     QTest::newRow("main window's menu")
-        << "main" << (QStringList{"Restore", "Minimize", "Maximize"} + desktop + appended);
-    QTest::newRow("tray icon's menu") << "app" << (QStringList{"Restore", "Minimize"} + desktop + appended);
+        << "main" << (QStringList{"元のサイズに戻す(&R)", "最小化(&N)", "最大化(&X)"} + desktop + appended);
+    QTest::newRow("tray icon's menu")
+        << "app" << (QStringList{"元のサイズに戻す(&R)", "最小化(&N)"} + desktop + appended);
 }
 
 void TestWindowMenus::itemsInOrder()
@@ -174,8 +177,8 @@ void TestWindowMenus::itemsInOrder()
     QMenu *m = pick(f, menu);
     QCOMPARE(describe(m), expected);
     for (unsigned id : {unsigned(CmdFontColorStyle), unsigned(CmdMessageBeep), unsigned(CmdShowToday),
-                        unsigned(CmdOnAllDesktops), unsigned(CmdKeepBelow), unsigned(CmdHideTaskbar),
-                        unsigned(CmdAbout)}) {
+                        unsigned(CmdNationalHoliday), unsigned(CmdOnAllDesktops), unsigned(CmdKeepBelow),
+                        unsigned(CmdHideTaskbar), unsigned(CmdAbout)}) {
         QVERIFY(item(m, id)->isEnabled());
         QVERIFY(!item(m, id)->isChecked());
         QVERIFY(!f.menus->isChecked(id));
@@ -189,8 +192,8 @@ void TestWindowMenus::choosingAnItemEmitsItsIdOnce_data()
     QTest::addColumn<bool>("marked"); // the marks of both toggles before the choice
     for (const char *menu : {"main", "app"}) {
         for (unsigned id : {unsigned(CmdFontColorStyle), unsigned(CmdMessageBeep), unsigned(CmdShowToday),
-                            unsigned(CmdOnAllDesktops), unsigned(CmdKeepBelow), unsigned(CmdHideTaskbar),
-                            unsigned(CmdAbout)}) {
+                            unsigned(CmdNationalHoliday), unsigned(CmdOnAllDesktops), unsigned(CmdKeepBelow),
+                            unsigned(CmdHideTaskbar), unsigned(CmdAbout)}) {
             for (bool marked : {false, true}) {
                 const QByteArray name = QByteArray(menu) + " #" + QByteArray::number(id, 16)
                     + (marked ? " marked" : " unmarked");
@@ -230,6 +233,7 @@ void TestWindowMenus::checkMenuItemMarksBothMenus_data()
     QTest::addColumn<uint>("other");
     QTest::newRow("Message Beep") << uint(CmdMessageBeep) << uint(CmdShowToday);
     QTest::newRow("Show Today") << uint(CmdShowToday) << uint(CmdMessageBeep);
+    QTest::newRow("National Holidays") << uint(CmdNationalHoliday) << uint(CmdShowToday);
     QTest::newRow("On All Desktops") << uint(CmdOnAllDesktops) << uint(CmdKeepBelow);
     QTest::newRow("Hide from Taskbar") << uint(CmdHideTaskbar) << uint(CmdOnAllDesktops);
 }
@@ -251,7 +255,7 @@ void TestWindowMenus::checkMenuItemMarksBothMenus()
     // An id that is not one of the items changes nothing.
     f.menus->CheckMenuItem(0xF020, true);
     QVERIFY(!f.menus->isChecked(0xF020));
-    QCOMPARE(describe(f.menus->mainMenu()).size(), 15);
+    QCOMPARE(describe(f.menus->mainMenu()).size(), 16);
 }
 
 void TestWindowMenus::ownerToggleAgreesInBothMenus_data()
