@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <iterator>
 
 namespace ondrel::core::sjis {
 
@@ -83,18 +84,17 @@ std::size_t utf8SequenceLength(std::string_view s)
     return i;
 }
 
-// Decoding through iconv costs about 16 ns a byte in glibc; a month's
-// comments are decoded at every page change, so the table is built from
-// iconv once and read from then on. It is constant after it is built.
+// Decoding through iconv costs about 16 ns a byte in glibc, and a month's
+// comments are decoded at every page change, so decoding reads a table. The
+// build takes it from iconv (core/gen/cp932gen.cpp), so that the program
+// starts with it in its read-only data rather than asking iconv about every
+// code at the first decode.
 constexpr char32_t kUnmapped = 0xFFFF; // a noncharacter: no code maps to it
 constexpr std::size_t kTrailCount = 0xFC - 0x40 + 1;
 constexpr std::size_t kLeadCount = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
 
-// Code page 932 lies within the BMP: 16 bits a code point, 22 KB in all.
-struct DecodeTable {
-    char16_t single[256];
-    char16_t pair[kLeadCount * kTrailCount];
-};
+#include "cp932_table.inc" // kCp932Single[256] and kCp932Pair, 16 bits a code point
+static_assert(std::size(kCp932Pair) == kLeadCount * kTrailCount);
 
 std::size_t pairIndex(unsigned char lead, unsigned char trail)
 {
@@ -133,50 +133,14 @@ char *writeUtf8(char *o, char32_t cp)
     return o;
 }
 
-DecodeTable *buildDecodeTable()
-{
-    auto *t = new DecodeTable;
-    Converter cv(kUtf8, kCp932);
-    std::string out;
-    const auto decode = [&](const char *in, std::size_t len) {
-        if (!cv.valid())
-            return kUnmapped;
-        out.clear();
-        std::size_t left = len;
-        return cv.run(in, left, out) == 0 ? decodeOneUtf8(out) : kUnmapped;
-    };
-    for (int b = 0; b < 256; ++b) {
-        const char c = static_cast<char>(b);
-        t->single[b] = static_cast<char16_t>(b < 0x80 ? static_cast<char32_t>(b) : decode(&c, 1));
-    }
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!isLeadByte(static_cast<unsigned char>(lead)))
-            continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            const bool valid = isTrailByte(static_cast<unsigned char>(trail));
-            t->pair[pairIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] =
-                static_cast<char16_t>(valid ? decode(pair, 2) : kUnmapped);
-        }
-    }
-    return t;
-}
-
-const DecodeTable &decodeTable()
-{
-    static const DecodeTable *const table = buildDecodeTable(); // never freed: read until exit
-    return *table;
-}
-
 // The code point of one character of code page 932 (one or two bytes), kUnmapped if none.
 char32_t decodeOneCp932(std::string_view s)
 {
-    const DecodeTable &table = decodeTable();
     const auto b = static_cast<unsigned char>(s[0]);
     if (s.size() == 1)
-        return b < 0x80 ? b : (isLeadByte(b) ? kUnmapped : table.single[b]);
+        return b < 0x80 ? b : (isLeadByte(b) ? kUnmapped : kCp932Single[b]);
     if (s.size() == 2 && isLeadByte(b) && isTrailByte(static_cast<unsigned char>(s[1])))
-        return table.pair[pairIndex(b, static_cast<unsigned char>(s[1]))];
+        return kCp932Pair[pairIndex(b, static_cast<unsigned char>(s[1]))];
     return kUnmapped;
 }
 
@@ -290,7 +254,6 @@ std::string toUtf8(std::string_view cp932)
     if (isAscii(cp932))
         return std::string(cp932);
 
-    const DecodeTable &table = decodeTable();
     const std::size_t n = cp932.size();
     std::string out(n * 3, '\0'); // no byte gives more than 3 bytes of UTF-8
     char *o = out.data();
@@ -307,10 +270,10 @@ std::string toUtf8(std::string_view cp932)
             if (i + 1 < n && isTrailByte(static_cast<unsigned char>(cp932[i + 1]))) {
                 // An unassigned double-byte code is one character, not two.
                 step = 2;
-                cp = table.pair[pairIndex(b, static_cast<unsigned char>(cp932[i + 1]))];
+                cp = kCp932Pair[pairIndex(b, static_cast<unsigned char>(cp932[i + 1]))];
             }
         } else {
-            cp = table.single[b];
+            cp = kCp932Single[b];
         }
         o = writeUtf8(o, cp == kUnmapped ? kReplacementChar : cp);
         i += step;

@@ -1,31 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/icons.h"
 
-// The pictures are embedded from resources/ondrel.qrc. The SVG twins are for
-// installing under share/icons; the windows use the 32 x 32 pictures as drawn.
+#include <QImage>
 
-// Outside any namespace, as Q_INIT_RESOURCE requires.
-static void initOndrelResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(ondrel);
-        return true;
-    }();
-    (void)done;
-}
+// The pictures are built from XPM text that resources/draw_icons.py writes
+// beside the PNG and SVG files it draws (the same pixels): Qt reads XPM
+// without its image readers, whose first use looks through every image
+// format plugin, which would cost each start a millisecond for two 32 x 32
+// pictures. The SVG files are for installing under share/icons.
+#include "resources/icons/pictures.h"
 
 namespace ondrel {
 
 QPixmap AppIconPixmap()
 {
-    initOndrelResources();
-    return QPixmap(QStringLiteral(":/ondrel/icons/ondrel-app.png"));
+    return QPixmap::fromImage(QImage(kAppIconXpm));
 }
 
 QPixmap WindowIconPixmap()
 {
-    initOndrelResources();
-    return QPixmap(QStringLiteral(":/ondrel/icons/ondrel-window.png"));
+    return QPixmap::fromImage(QImage(kWindowIconXpm));
 }
 
 QIcon AppIcon()

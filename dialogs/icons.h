@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's two 32 x 32 pictures, from the embedded resources.
+// The program's two 32 x 32 pictures, built into the program.
 
 #include <QIcon>
 #include <QPixmap>

@@ -298,7 +298,11 @@ bool writable(const std::string &target, const struct stat &st)
 }
 
 // Writes text to a new file beside target and renames it over target. The
-// new file's status (the file target is now) goes to *written.
+// new file's status (the file target is now) goes to *written. Only a file
+// that replaces another is flushed before its rename: the flush is what keeps
+// a crash from losing the old one. A file that replaces none (the first
+// start's) has nothing to protect, and the first start does not wait on the
+// disk for it; a crash may then leave it empty, which reads as no file.
 bool replaceFile(const std::string &target, std::string_view text, const struct stat *old,
                  struct stat *written)
 {
@@ -313,19 +317,19 @@ bool replaceFile(const std::string &target, std::string_view text, const struct 
     (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
 
     const mode_t mode = old ? (old->st_mode & 07777) : (kNewFileMode & ~currentUmask());
-    bool ok = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), mode) == 0;
+    bool ok = writeAll(fd.get(), text) && (!old || ::fsync(fd.get()) == 0) && ::fchmod(fd.get(), mode) == 0;
     if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
         (void)!::fchown(fd.get(), old->st_uid, old->st_gid); // only root can; others keep theirs
     ok = ok && ::fstat(fd.get(), written) == 0;
     if (ok)
         ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    // The data is on the disk (fsync), so closing can't lose it.
     fd.reset();
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
-    syncDir(dir); // the rename is done; a failed directory sync can't undo it
+    if (old)
+        syncDir(dir); // the rename is done; a failed directory sync can't undo it
     return true;
 }
 

@@ -16,7 +16,8 @@
 // if it is a regular file), waiting at most lockWait, then writes a
 // temporary file in the same directory, flushes it, gives it the old file's
 // permissions and renames it over the old file, so a crash leaves either the
-// old or the new file. A symbolic link, dangling or not, is written through
+// old or the new file. A write that creates the file is not flushed: a crash
+// may leave it empty, which reads as no file, as before the write. A symbolic link, dangling or not, is written through
 // to its target. While it holds the lock, a write removes the temporary
 // files of writers that died: names of this store's own pattern, regular
 // files, not locked by a running writer and not younger than the lock.

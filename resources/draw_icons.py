@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Draws the program's two 32 x 32 pictures into PNG and SVG files.
+"""Draws the program's two 32 x 32 pictures into PNG and SVG files, and
+into icons/pictures.h as XPM text for the windows to build them from.
 
-Both use only the 16 basic colours (plus transparency), pixel by pixel, so
-the PNG and the SVG show the same picture. Run from this directory:
+All use only the 16 basic colours (plus transparency), pixel by pixel, so
+the PNG, the SVG and the XPM show the same picture. The program reads the
+XPM: Qt parses it without its image readers, whose first use looks through
+every image format plugin, a millisecond of each start. Run from this
+directory:
     python3 draw_icons.py
 """
 import math
@@ -143,10 +147,37 @@ def write_svg(img, path, title):
         f.write("\n".join(parts) + "\n")
 
 
+XPM_KEYS = "0123456789abcdef"  # palette index as one character; " " is transparent
+
+
+def xpm_lines(img, name):
+    lines = [f"static const char *const {name}[] = {{", f'    "{SIZE} {SIZE} 17 1",', '    "  c None",']
+    for i, (r, g, b) in enumerate(PALETTE):
+        lines.append(f'    "{XPM_KEYS[i]} c #{r:02X}{g:02X}{b:02X}",')
+    for row in img:
+        text = "".join(" " if c == CLEAR else XPM_KEYS[c] for c in row)
+        lines.append(f'    "{text}",')
+    lines.append("};")
+    return lines
+
+
+def write_xpm_header(pictures, path):
+    lines = ["// SPDX-License-Identifier: MIT",
+             "// Written by resources/draw_icons.py: the pictures of icons/*.png as XPM.",
+             "#pragma once", ""]
+    for img, name in pictures:
+        lines += xpm_lines(img, name) + [""]
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+
+
 if __name__ == "__main__":
-    for name, picture, title in (
-        ("ondrel-app", calendar_page(), "Ondrel"),
-        ("ondrel-window", clock_face(), "Ondrel window"),
+    xpm = []
+    for name, picture, title, symbol in (
+        ("ondrel-app", calendar_page(), "Ondrel", "kAppIconXpm"),
+        ("ondrel-window", clock_face(), "Ondrel window", "kWindowIconXpm"),
     ):
         write_png(picture, f"icons/{name}.png")
         write_svg(picture, f"icons/{name}.svg", title)
+        xpm.append((picture, symbol))
+    write_xpm_header(xpm, "icons/pictures.h")

@@ -32,7 +32,7 @@ private slots:
     void truncateUtf8_data();
     void truncateUtf8();
     void boundaryMatchesForwardScan();
-    void everyDoubleByteCodeDecodesAsIconv();
+    void everyCodeDecodesAsIconv();
     void oneWayForms_data();
     void oneWayForms();
     void everyStoredCharacterReadsBack();
@@ -218,29 +218,41 @@ void TestSjis::boundaryMatchesForwardScan()
     }
 }
 
-// Decoding goes through a table made once; it must give what the system
-// converter gives for every double-byte code (U+FFFD where that fails).
-void TestSjis::everyDoubleByteCodeDecodesAsIconv()
+// Decoding goes through a table the build takes from the system converter;
+// it must give what that converter gives for every single-byte and every
+// double-byte code (U+FFFD where it fails).
+void TestSjis::everyCodeDecodesAsIconv()
 {
     iconv_t cd = iconv_open("UTF-8", "CP932");
     QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
+    const auto viaIconv = [cd](const char *in, std::size_t len) {
+        char out[16];
+        char *inPtr = const_cast<char *>(in);
+        char *outPtr = out;
+        std::size_t inLeft = len, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+        return ok ? std::string(out, static_cast<std::size_t>(outPtr - out)) : std::string("\xEF\xBF\xBD");
+    };
     int checked = 0;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        if (sjis::isLeadByte(static_cast<unsigned char>(b)))
+            continue;
+        const char in = static_cast<char>(b);
+        if (sjis::toUtf8(std::string_view(&in, 1)) != viaIconv(&in, 1))
+            QFAIL(qPrintable(QStringLiteral("byte %1").arg(b, 2, 16)));
+        ++checked;
+    }
+    QCOMPARE(checked, 128 - 60);
+    checked = 0;
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!sjis::isLeadByte(static_cast<unsigned char>(lead)))
             continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F)
                 continue;
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            char out[16];
-            char *inPtr = in;
-            char *outPtr = out;
-            std::size_t inLeft = 2, outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
-            const std::string expected = ok ? std::string(out, static_cast<std::size_t>(outPtr - out)) : "\xEF\xBF\xBD";
-            const std::string got = sjis::toUtf8(std::string_view(in, 2));
-            if (got != expected)
+            const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            if (sjis::toUtf8(std::string_view(in, 2)) != viaIconv(in, 2))
                 QFAIL(qPrintable(QStringLiteral("code %1%2").arg(lead, 2, 16).arg(trail, 2, 16)));
             ++checked;
         }
