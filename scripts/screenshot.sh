@@ -42,7 +42,8 @@ convert -size ${width}x${height} gradient:'#7fb2e0'-'#f6dfb8' \
   "$work/wallpaper.png"
 
 # The program keeps its file beside itself: a copy in the work directory,
-# with its place and size, three holidays and two marked days.
+# with its place and size, an outing and two marked days; the national
+# holidays of Golden Week come from the program itself.
 cp "$program" "$work/ondrel"
 iconv -f UTF-8 -t CP932 > "$work/ONDREL.INI" <<'EOF'
 [Position & Size Seting]
@@ -55,9 +56,7 @@ WinPosH=420
 [Option Seting]
 IniCheckFlag=1
 [Month5]
-3=10 憲法記念日
-4=10 みどりの日
-5=10 こどもの日
+5=00 公園で凧揚げ
 15=01 打ち合わせ
 27=01 誕生日
 EOF
@@ -79,7 +78,15 @@ app=$!
 xdotool search --sync --onlyvisible --name '^Ondrel$' >/dev/null
 sleep 2.5 # the first tick puts the date title up; the page settles
 
+# Today's number blinks with the clock: take the picture in a second that
+# shows it in today's colour (magenta).
+for _ in 1 2 3; do
+  import -window root "$work/shot.png"
+  lit=$(convert "$work/shot.png" -fill black +opaque 'rgb(255,0,255)' \
+    -fill white -opaque 'rgb(255,0,255)' -format '%[fx:mean>0]' info:)
+  [ "$lit" = 1 ] && break
+  sleep 1
+done
 mkdir -p "$(dirname "$output")"
-import -window root "$work/shot.png"
 convert "$work/shot.png" -strip "$output"
 echo "screenshot: $output"
