@@ -12,8 +12,9 @@ many others, so that what a cache kept from earlier sizes is compared too.
 The whole series runs at a screen scale of 1 and of 2 (QT_SCALE_FACTOR).
 
 The clock ticks on (only the wall clock is frozen), so today's number
-blinks: each size is shot a few times, and every picture of the second
-program must equal one picture of the first at that size.
+blinks: each size is shot a few times, until both faces of the blink are
+seen, and every picture of the second program must equal one picture of
+the first at that size.
 
     python3 bench/faces.py BASELINE_PROGRAM PROGRAM [--out DIR] [--keep]
 
@@ -40,6 +41,7 @@ FROZEN = datetime.datetime(2026, 5, 4, 10, 0, 0)
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 SHOTS = 3           # pictures per size: the blink alternates every second
 SHOT_GAP_S = 0.45
+MAX_SHOTS = 8       # when the two faces of the blink are slow to show
 SETTLE_S = 0.8      # after a resize, before the first picture
 # Client sizes (logical pixels) shot straight away, then after the sweep.
 SIZES = [(320, 240), (640, 480), (1920, 1080), (333, 251), (1000, 700)]
@@ -73,6 +75,12 @@ def client_shot(t, wid, path):
     return path
 
 
+def pixel_signature(path):
+    """A hash of the pixels alone (the file holds dates as well)."""
+    return subprocess.run(["identify", "-format", "%#", path], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
 def shoot(program, scale, out, label):
     """Pictures of program's window at every size: {size label: [paths]}."""
     harness.SCREEN_W, harness.SCREEN_H = (2000, 1200) if scale == 1 else (4000, 2400)
@@ -91,9 +99,14 @@ def shoot(program, scale, out, label):
         def at(w, h, name):
             t.resize(wid, w * scale, h * scale)
             time.sleep(SETTLE_S)
-            paths = []
-            for i in range(SHOTS):
-                paths.append(client_shot(t, wid, os.path.join(t.results, "%s-%d.png" % (name, i))))
+            # Until both faces of the blink are seen: a picture of a large
+            # screen takes long enough that shots a whole period apart can
+            # all catch the same one.
+            paths, seen = [], set()
+            while len(paths) < SHOTS or (len(seen) < 2 and len(paths) < MAX_SHOTS):
+                path = client_shot(t, wid, os.path.join(t.results, "%s-%d.png" % (name, len(paths))))
+                paths.append(path)
+                seen.add(pixel_signature(path))
                 time.sleep(SHOT_GAP_S)
             shots[name] = paths
 

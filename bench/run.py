@@ -19,6 +19,7 @@ as JSON beside the binaries.
 
     python3 bench/run.py                 # builds build/bench (RelWithDebInfo) first
     python3 bench/run.py --quick         # short idle and fewer runs, to try it out
+    python3 bench/run.py --baseline OLD  # and an earlier build, in turn, compared with this one
 """
 
 import argparse
@@ -396,7 +397,7 @@ def report(results, starts, noroot, args):
             ("resize_320_ms", "CPU per resize around 320x240", "ms"),
             ("resize_1920_ms", "CPU per resize around 1920x1080", "ms")]
     summary = {}
-    for name in ("ondrel-full", "ondrel-empty"):
+    for name in [n for n in ("ondrel-full", "ondrel-empty", "baseline-full") if n in results]:
         runs = results[name]
         lines.append(f"{name}:")
         summary[name] = {}
@@ -423,6 +424,21 @@ def report(results, starts, noroot, args):
         ref_mapped = max(s[2] for s in starts["reference"])
         lines.append(f"  top-level windows created/mapped before the first paint: {created}/{mapped} "
                      f"(reference {ref_created}/{ref_mapped})")
+    if "baseline-full" in results:
+        lines.append("ondrel-full against baseline-full (this build / the baseline):")
+        summary["against-baseline"] = {}
+        for key, label, unit in keys:
+            if key == "first_paint_ms":
+                mine = [s[0] for s in starts["ondrel-full"]]
+                theirs = [s[0] for s in starts["baseline-full"]]
+            else:
+                mine = [r[key] for r in results["ondrel-full"]]
+                theirs = [r[key] for r in results["baseline-full"]]
+            ratio = med(mine) / med(theirs) if med(theirs) else float("inf")
+            lines.append(f"  {label:34} {med(mine):9.1f} {unit:3} "
+                         f"[{min(mine):.1f}-{max(mine):.1f}]  baseline {med(theirs):9.1f} "
+                         f"[{min(theirs):.1f}-{max(theirs):.1f}]  ratio {ratio:5.2f}")
+            summary["against-baseline"][key] = {"ondrel": mine, "baseline": theirs, "ratio": ratio}
     if noroot:
         lines.append("no root pixmap (ondrel-full):")
         summary["no-root-pixmap"] = {}
@@ -462,6 +478,9 @@ def main():
     ap.add_argument("--noroot-rounds", type=int, default=1,
                     help="idle runs of each without a root pixmap (0: leave out)")
     ap.add_argument("--quick", action="store_true", help="1 round, 5 start-ups, 10 s idle")
+    ap.add_argument("--baseline", metavar="PROGRAM",
+                    help="an earlier build of ondrel, run in turn with the others beside the full-year "
+                         "file, and compared with this build")
     args = ap.parse_args()
     if args.quick:
         args.rounds, args.startups, args.idle = 1, 5, 10.0
@@ -482,9 +501,13 @@ def main():
         # The profile lives beside the executable: each Ondrel gets a copy of its own.
         full_dir = os.path.join(work, "full")
         empty_dir = os.path.join(work, "empty")
+        baseline_dir = os.path.join(work, "baseline")
         for d in (full_dir, empty_dir):
             os.makedirs(d)
             shutil.copy2(ondrel, os.path.join(d, "ondrel"))
+        if args.baseline:
+            os.makedirs(baseline_dir)
+            shutil.copy2(args.baseline, os.path.join(baseline_dir, "ondrel"))
         today = datetime.date.today()
         profile = full_year_profile(today.month, today.day)
         variants = [
@@ -492,6 +515,9 @@ def main():
             Variant("reference", "Ondrel reference", reference),
             Variant("ondrel-empty", "Ondrel", os.path.join(empty_dir, "ondrel"), empty_dir, None),
         ]
+        if args.baseline:
+            variants.append(Variant("baseline-full", "Ondrel", os.path.join(baseline_dir, "ondrel"),
+                                    baseline_dir, profile))
         # Only for the resize figure: the reference whose fonts follow the window.
         scaled = Variant("reference-scaled", "Ondrel reference", reference, args=["--scale-fonts"])
         runtime = os.path.join(work, "runtime")
@@ -525,7 +551,7 @@ def main():
         if args.noroot_rounds > 0:
             display.remove_root_picture()
             for r in range(args.noroot_rounds):
-                for v in variants[:2]:
+                for v in [v for v in variants if v.name in ("ondrel-full", "reference")]:
                     log(f"no root pixmap {r + 1}/{args.noroot_rounds}: {v.name} ({args.idle:g} s idle)")
                     noroot.setdefault(v.name, []).append(measure_idle(helper, v, display, env, args))
             display.set_root_picture()
