@@ -397,13 +397,12 @@ bool x11CompositingManagerRunning()
     return x && x->compositing();
 }
 
+// X11 falls back to Qt's idea itself; without an application object there
+// is no widget to ask about.
 QPoint windowRootOrigin(const QWidget *window)
 {
-    if (X11 *x = X11::instance())
-        return x->rootOrigin(window);
-    if (!window)
-        return {};
-    return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
+    X11 *x = X11::instance();
+    return x ? x->rootOrigin(window) : QPoint();
 }
 
 } // namespace ondrel::platform

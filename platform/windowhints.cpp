@@ -11,6 +11,19 @@ namespace ondrel::platform {
 
 namespace {
 
+// The hints beyond Qt's flags as they go to the server: when asked for, and
+// again on each new native window.
+void writeAllDesktops(X11 *x, QWidget *window, bool on)
+{
+    x->setOnAllDesktops(window, on);
+    x->setWindowStates(window, {"_NET_WM_STATE_STICKY"}, on);
+}
+
+void writeSkipTaskbar(X11 *x, QWidget *window, bool on)
+{
+    x->setWindowStates(window, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}, on);
+}
+
 // What the program has asked of a window beyond Qt's own flags, written
 // again whenever Qt gives the window a new native window: Qt's xcb plugin
 // makes one anew at the show that follows a change of the stacking flags
@@ -88,11 +101,9 @@ private:
         if (!x)
             return;
         if (skipTaskbar)
-            x->setWindowStates(m_window, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}, true);
-        if (allDesktops) {
-            x->setOnAllDesktops(m_window, true);
-            x->setWindowStates(m_window, {"_NET_WM_STATE_STICKY"}, true);
-        }
+            writeSkipTaskbar(x, m_window, true);
+        if (allDesktops)
+            writeAllDesktops(x, m_window, true);
     }
 
     QWidget *m_window;

@@ -446,13 +446,4 @@ void X11::writeIconName(QWidget *window, const QString &title)
     xcb_flush(d->c);
 }
 
-bool X11::canConnect(const char *display)
-{
-    xcb_connection_t *c = xcb_connect(display, nullptr);
-    const bool ok = c && xcb_connection_has_error(c) == 0;
-    if (c)
-        xcb_disconnect(c);
-    return ok;
-}
-
 } // namespace ondrel::platform

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 
 struct xcb_connection_t;
 struct xcb_screen_t;
@@ -88,11 +87,6 @@ public:
     // Writes title as _NET_WM_ICON_NAME and WM_ICON_NAME (UTF-8) of window's
     // native window, if it has one.
     void writeIconName(QWidget *window, const QString &title);
-
-    // Whether an X server can be reached at display (null: $DISPLAY). For
-    // the check before the application object exists; opens and closes a
-    // connection of its own. False in the null twin.
-    static bool canConnect(const char *display);
 
 signals:
     // A property of the root window changed (or was deleted).

@@ -46,6 +46,5 @@ void X11::setOnAllDesktops(QWidget *, bool) {}
 std::optional<QMargins> X11::frameExtents(const QWidget *) { return std::nullopt; }
 std::optional<QMargins> X11::estimateFrameExtents(QWidget *, int) { return std::nullopt; }
 void X11::writeIconName(QWidget *, const QString &) {}
-bool X11::canConnect(const char *) { return false; }
 
 } // namespace ondrel::platform

@@ -153,6 +153,9 @@ void TestCommandLine::optionWithArguments()
              cl.help().c_str());
 }
 
+// The check is a pure function of the arguments and an environment handed
+// to it: the values below ("DISPLAY=:0" and the like) are only strings, and
+// no display is opened.
 void TestCommandLine::display_data()
 {
     QTest::addColumn<QStringList>("args");
