@@ -182,7 +182,6 @@ void TCalendarForm::createResourceControls()
     timewaku = MakeFrame(this, QStringLiteral("timewaku"));
     datep = MakeLabel(this, QStringLiteral("datep"), QString::fromUtf8("1997年05月01日"), PlainFont(-27));
     timep = MakeLabel(this, QStringLiteral("timep"), QString::fromUtf8("22時59分59秒"), PlainFont(-27));
-    m_dayColor.fill(kClBlack);
 
     for (int i : kButtonCreationOrder) {
         auto *button = new QPushButton(QString::fromUtf8(kButtonCaptions[i]), this);
@@ -380,17 +379,13 @@ void TCalendarForm::setLabelColor(QLabel *label, core::Color &held, core::Color 
     label->setPalette(p);
 }
 
-void TCalendarForm::setDayColor(int cell, core::Color color)
-{
-    m_dayColor[cell] = color;
-    m_face->setColor(cell, color);
-}
+core::Color TCalendarForm::labelColor(int cell) const { return m_face->color(cell); }
 
 void TCalendarForm::ApplyColumnColors()
 {
     core::ApplyColumnColors(m_settings.font, m_decor);
     for (int n = 0; n < core::kCellCount; ++n)
-        setDayColor(n, m_decor.cells[n].color);
+        m_face->setColor(n, m_decor.cells[n].color);
     setLabelColor(datep, m_datepColor, m_decor.dateColor);
     setLabelColor(timep, m_timepColor, m_decor.dateColor);
 }
@@ -434,7 +429,7 @@ void TCalendarForm::applyDecoration()
 {
     for (int n = 0; n < core::kCellCount; ++n) {
         const core::CellDecoration &cell = m_decor.cells[n];
-        setDayColor(n, cell.color);
+        m_face->setColor(n, cell.color);
         m_face->setHint(n, Utf8(cell.hint));
         m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
     }
