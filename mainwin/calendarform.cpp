@@ -42,7 +42,6 @@ constexpr int64_t kMaxScreensAcross = 4;  // how far beyond the desktop a window
 // Captions of datebtn0..datebtn4, and the order in which the form creates them.
 const char *const kButtonCaptions[5] = {"前年", "前月", "現在", "次月", "次年"};
 constexpr int kButtonCreationOrder[5] = {0, 1, 3, 4, 2};
-const char *const kWeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
 QString Utf8(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -199,7 +198,7 @@ void TCalendarForm::createResourceControls()
     connect(datebtn[4], &QPushButton::clicked, this, &TCalendarForm::datebtn4Click);
 
     for (int i = 0; i < 7; ++i) {
-        auto *panel = new THeaderPanel(QString::fromUtf8(kWeekdayNames[i]), this);
+        auto *panel = new THeaderPanel(QString::fromUtf8(core::kWeekdayNames[i]), this);
         panel->setObjectName(QStringLiteral("weekp%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setLineWidth(2);
