@@ -28,6 +28,8 @@ uint16_t DaysInMonth(uint16_t year, uint16_t month);
 
 // 1 = Sunday .. 7 = Saturday, proleptic Gregorian (1 January of year 1 is a Monday).
 int DayOfWeek(int year, int month, int day);
+// The weekdays' one-character names in UTF-8, Sunday first: DayOfWeek - 1 indexes it.
+inline constexpr const char *kWeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
 // The captions FillMonthPage writes.
 struct MonthPage {

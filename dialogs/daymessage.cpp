@@ -29,7 +29,6 @@ constexpr core::Color kPanelColor = 0x40FF00; // 0x00BBGGRR: red 0, green 255, b
 constexpr int kPanelFontHeight = -21;
 constexpr int kUnframedWaitMs = 400; // a window manager frames a window well within this
 const char kPanelFace[] = "ＭＳ Ｐ明朝";
-const char *const kWeekdays[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
 std::string format(const char *fmt, int y, int m, int d)
 {
@@ -75,7 +74,7 @@ DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store
     msg.hasScheduleText = !msg.panel.empty();
     if (!msg.hasScheduleText && store.getInt(core::key::kOptSection, core::key::kShowToday, 0) != 0) {
         msg.panel = ToWideDigits(format("%.4d年%.2d月%.2d日 ", y, m, d)) + " ☆"
-            + kWeekdays[core::DayOfWeek(y, m, d) - 1] + "曜日☆";
+            + core::kWeekdayNames[core::DayOfWeek(y, m, d) - 1] + "曜日☆";
     }
     msg.caption = ToWideDigits(format("[%.4d年%.2d月%.2d日] スケジュール メッセージ", y, m, d));
     return msg;

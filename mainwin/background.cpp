@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "mainwin/background.h"
 
+#include "mainwin/paintratio.h"
 #include "platform/wallpaper.h"
 #include "platform/windowhints.h"
 
 #include <QEvent>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -82,15 +81,6 @@ struct SeeThroughBackground::Impl {
 namespace {
 
 constexpr int kBandRows = 64; // device rows Qt copies on the calling thread
-
-// The ratio of the device actually painted on: the backing store on screen,
-// the target image when a widget is rendered into one.
-qreal deviceRatio(const QPainter &painter)
-{
-    const QPaintEngine *engine = painter.paintEngine();
-    const QPaintDevice *device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
-    return device ? device->devicePixelRatioF() : 1.0;
-}
 
 // The device pixels that cover a logical rectangle, whole pixels outward.
 QRect deviceRect(const QRect &logical, qreal dpr)
@@ -214,7 +204,7 @@ void SeeThroughBackground::paint(QPainter &painter, const QRegion &region)
 {
     if (region.isEmpty() || !d->window)
         return;
-    const qreal dpr = deviceRatio(painter);
+    const qreal dpr = PaintDeviceRatio(painter);
     const QRect logical = region.boundingRect();
     const QRect device = deviceRect(logical, dpr);
     Backdrop backdrop;

@@ -42,7 +42,6 @@ constexpr int64_t kMaxScreensAcross = 4;  // how far beyond the desktop a window
 // Captions of datebtn0..datebtn4, and the order in which the form creates them.
 const char *const kButtonCaptions[5] = {"前年", "前月", "現在", "次月", "次年"};
 constexpr int kButtonCreationOrder[5] = {0, 1, 3, 4, 2};
-const char *const kWeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
 QString Utf8(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -182,7 +181,6 @@ void TCalendarForm::createResourceControls()
     timewaku = MakeFrame(this, QStringLiteral("timewaku"));
     datep = MakeLabel(this, QStringLiteral("datep"), QString::fromUtf8("1997年05月01日"), PlainFont(-27));
     timep = MakeLabel(this, QStringLiteral("timep"), QString::fromUtf8("22時59分59秒"), PlainFont(-27));
-    m_dayColor.fill(kClBlack);
 
     for (int i : kButtonCreationOrder) {
         auto *button = new QPushButton(QString::fromUtf8(kButtonCaptions[i]), this);
@@ -200,7 +198,7 @@ void TCalendarForm::createResourceControls()
     connect(datebtn[4], &QPushButton::clicked, this, &TCalendarForm::datebtn4Click);
 
     for (int i = 0; i < 7; ++i) {
-        auto *panel = new THeaderPanel(QString::fromUtf8(kWeekdayNames[i]), this);
+        auto *panel = new THeaderPanel(QString::fromUtf8(core::kWeekdayNames[i]), this);
         panel->setObjectName(QStringLiteral("weekp%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setLineWidth(2);
@@ -380,17 +378,13 @@ void TCalendarForm::setLabelColor(QLabel *label, core::Color &held, core::Color 
     label->setPalette(p);
 }
 
-void TCalendarForm::setDayColor(int cell, core::Color color)
-{
-    m_dayColor[cell] = color;
-    m_face->setColor(cell, color);
-}
+core::Color TCalendarForm::labelColor(int cell) const { return m_face->color(cell); }
 
 void TCalendarForm::ApplyColumnColors()
 {
     core::ApplyColumnColors(m_settings.font, m_decor);
     for (int n = 0; n < core::kCellCount; ++n)
-        setDayColor(n, m_decor.cells[n].color);
+        m_face->setColor(n, m_decor.cells[n].color);
     setLabelColor(datep, m_datepColor, m_decor.dateColor);
     setLabelColor(timep, m_timepColor, m_decor.dateColor);
 }
@@ -434,7 +428,7 @@ void TCalendarForm::applyDecoration()
 {
     for (int n = 0; n < core::kCellCount; ++n) {
         const core::CellDecoration &cell = m_decor.cells[n];
-        setDayColor(n, cell.color);
+        m_face->setColor(n, cell.color);
         m_face->setHint(n, Utf8(cell.hint));
         m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
     }

@@ -131,7 +131,7 @@ public:
     core::FontOptions &fontOptions() { return m_settings.font; }
     const core::MonthSchedule &schedule() const { return m_schedule; }
     const core::PageLayout &pageLayout() const { return m_layout; }
-    core::Color labelColor(int cell) const { return m_dayColor.at(cell); }
+    core::Color labelColor(int cell) const; // the day number's colour, as the face holds it
     // The 42 day cells.
     TDayFace *dayFace() const { return m_face; }
 
@@ -172,7 +172,6 @@ private:
     void applyDecoration();
     void setApplicationTitle(const QString &title);
     void setLabelColor(QLabel *label, core::Color &held, core::Color color);
-    void setDayColor(int cell, core::Color color);
     void dayMessageClosed();
     void blink(int year, int month);
     int textWidth(int fontHeight, std::string_view sample);
@@ -204,7 +203,6 @@ private:
     bool m_keyboardInUse = false;
 
     // Colours held by the labels, so that a write of the same colour costs nothing.
-    std::array<core::Color, core::kCellCount> m_dayColor{};
     core::Color m_datepColor = 0;
     core::Color m_timepColor = 0;
 

@@ -22,8 +22,6 @@ constexpr int kBevelWidth = 2; // every day frame: raised, two rings
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 
-const char *const kWeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
-
 } // namespace
 
 TDayFace::TDayFace(QWidget *parent) : QWidget(parent)
@@ -77,10 +75,8 @@ QString TDayFace::accessibleCellName(int n) const
     const int day = dayOf(n);
     if (day == 0 || m_month < 1 || m_month > 12)
         return QString();
-    QString name = QString::fromUtf8("%1月%2日 %3曜日")
-                       .arg(m_month)
-                       .arg(day)
-                       .arg(QString::fromUtf8(kWeekdayNames[core::DayOfWeek(m_year, m_month, day) - 1]));
+    const char *weekday = core::kWeekdayNames[core::DayOfWeek(m_year, m_month, day) - 1];
+    QString name = QString::fromUtf8("%1月%2日 %3曜日").arg(m_month).arg(day).arg(QString::fromUtf8(weekday));
     const QString hint = m_cells[n].hint.simplified(); // the name's line and the comment on one line
     if (!hint.isEmpty())
         name += QLatin1Char(' ') + hint;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "core/calendar.h"
 #include "mainwin/dayface.h"
 
 namespace ondrel {
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int kColumns = 7;
 constexpr int kRows = 6;
-const char *const kColumnNames[kColumns] = {"日曜日", "月曜日", "火曜日", "水曜日",
-                                            "木曜日", "金曜日", "土曜日"};
 
 // One day cell: no object of its own, it lives in the face's table.
 class DayCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -176,7 +175,9 @@ QAccessibleInterface *DayFaceAccessible::cellAt(int row, int column) const
 
 QString DayFaceAccessible::columnDescription(int column) const
 {
-    return column >= 0 && column < kColumns ? QString::fromUtf8(kColumnNames[column]) : QString();
+    if (column < 0 || column >= kColumns)
+        return QString();
+    return QString::fromUtf8(core::kWeekdayNames[column]) + QString::fromUtf8("曜日");
 }
 
 int DayFaceAccessible::columnCount() const { return kColumns; }

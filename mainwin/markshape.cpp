@@ -2,12 +2,11 @@
 #include "mainwin/markshape.h"
 
 #include <QImage>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
+#include "mainwin/paintratio.h"
 #include "platform/color.h"
 
 namespace ondrel {
@@ -26,13 +25,6 @@ constexpr int kBandDeviceRows = 64; // Qt blits up to 95 rows on the calling thr
 QBrush hatchBrush(core::Color colour)
 {
     return QBrush(platform::ToQColor(colour), Qt::DiagCrossPattern);
-}
-
-qreal deviceRatio(const QPainter &painter)
-{
-    const QPaintEngine *engine = painter.paintEngine();
-    const QPaintDevice *device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
-    return device ? device->devicePixelRatioF() : 1.0;
 }
 
 } // namespace
@@ -65,7 +57,7 @@ void MarkHatch::paint(QPainter &painter, const QRect &rect, TBrushStyle style, c
 {
     if (style != bsDiagCross || rect.isEmpty())
         return;
-    const qreal ratio = deviceRatio(painter);
+    const qreal ratio = PaintDeviceRatio(painter);
     if (const QPixmap *t = tile(colour, ratio)) {
         // In bands short enough for Qt to blit each at once: a taller blit is
         // handed out to worker threads, and waking them costs more than the

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "mainwin/calendarform.h"
+#include "mainwin/dayface.h"
 #include "mainwin/windowmenus.h"
 #include "platform/windowhints.h"
 
@@ -71,7 +72,7 @@ void TCalendarForm::blink(int year, int month)
         return;
     // TodayCell is a cell index once GoToNow ran; cell 0 stands in otherwise.
     const int cell = TodayCell >= 0 && TodayCell < core::kCellCount ? TodayCell : 0;
-    setDayColor(cell, core::BlinkColor(TodayColor, m_dayColor[cell]));
+    m_face->setColor(cell, core::BlinkColor(TodayColor, m_face->color(cell)));
 }
 
 void TCalendarForm::setApplicationTitle(const QString &title)
