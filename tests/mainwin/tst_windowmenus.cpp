@@ -586,15 +586,10 @@ void TestWindowMenus::liveTray()
         env.insert(QString::fromLatin1(kLiveWmEnv), QStringLiteral("1"));
     }
 
-    QProcess child;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kLiveTrayEnv), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
-    const bool finished = child.waitForFinished(120000);
-    const QByteArray output = child.readAll();
+    QByteArray output;
+    const bool passed = ondrel::test::RunSelfOn(env, output);
 
     for (QProcess *p : {&wm, &tray}) {
         if (p->state() != QProcess::NotRunning) {
@@ -603,7 +598,7 @@ void TestWindowMenus::liveTray()
         }
     }
 
-    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    if (!passed)
         QFAIL(qPrintable(QStringLiteral("live tray checks failed:\n") + QString::fromLocal8Bit(output)));
 }
 
