@@ -193,9 +193,10 @@ void BM_PageRefresh_File(benchmark::State &state)
 }
 BENCHMARK(BM_PageRefresh_File)->Unit(benchmark::kMicrosecond);
 
-void BM_LoadMonthSchedule_File(benchmark::State &state)
+// Each month in turn from the full-year file at path.
+void LoadMonthScheduleFrom(benchmark::State &state, const std::string &path)
 {
-    platform::FileProfileStore store(FullYearFile().path());
+    platform::FileProfileStore store(path);
     core::MonthSchedule schedule;
     int month = 0;
     for (auto _ : state) {
@@ -205,6 +206,11 @@ void BM_LoadMonthSchedule_File(benchmark::State &state)
     }
     if (schedule.DayComments[1].empty())
         state.SkipWithError("the schedule did not load");
+}
+
+void BM_LoadMonthSchedule_File(benchmark::State &state)
+{
+    LoadMonthScheduleFrom(state, FullYearFile().path());
 }
 BENCHMARK(BM_LoadMonthSchedule_File)->Unit(benchmark::kMicrosecond);
 
@@ -233,14 +239,7 @@ BENCHMARK(BM_ProfileGetInt_File)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadMonthSchedule_SettledFile(benchmark::State &state)
 {
-    platform::FileProfileStore store(SettledFullYearFile().path());
-    core::MonthSchedule schedule;
-    int month = 0;
-    for (auto _ : state) {
-        core::LoadMonthSchedule(store, uint16_t(month % 12 + 1), schedule);
-        benchmark::DoNotOptimize(schedule.DayFlags[1]);
-        ++month;
-    }
+    LoadMonthScheduleFrom(state, SettledFullYearFile().path());
 }
 BENCHMARK(BM_LoadMonthSchedule_SettledFile)->Unit(benchmark::kMicrosecond);
 

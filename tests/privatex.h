@@ -46,4 +46,22 @@ private:
     QString m_display;
 };
 
+// Runs this test program again in a child with env (which names the display
+// and tells the child which checks to run) and waits for it. True when it
+// exited normally with 0; output gets what it printed.
+inline bool RunSelfOn(const QProcessEnvironment &env, QByteArray &output)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForStarted()) {
+        output = child.errorString().toLocal8Bit();
+        return false;
+    }
+    const bool finished = child.waitForFinished(120000);
+    output = child.readAll();
+    return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
 } // namespace ondrel::test

@@ -70,6 +70,21 @@ struct DayView {
     int width() const { return face->numberRect(n).width(); }
 };
 
+// Runs action on the first modal dialog that opens, from inside its loop.
+inline void OnModal(std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
 struct FormFixture {
     explicit FormFixture(core::LocalDateTime now = {2024, 5, 15, 10, 20, 30},
                          std::string profile = StartedProfile())

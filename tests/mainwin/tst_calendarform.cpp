@@ -16,26 +16,12 @@
 
 using namespace ondrel;
 using ondrel::test::FormFixture;
+using ondrel::test::OnModal;
 
 namespace {
 
 QColor TextColor(const QWidget *w) { return w->palette().color(QPalette::WindowText); }
 QColor TextColor(const test::DayView &day) { return day.color(); }
-
-// Runs action on the first modal dialog that opens, from inside its loop.
-void OnModal(std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start();
-}
 
 } // namespace
 

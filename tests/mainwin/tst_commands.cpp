@@ -14,21 +14,15 @@
 #include "formfixture.h"
 #include "mainwin/dayface.h"
 #include "mainwin/windowmenus.h"
+#include "menuitem.h"
 #include "platform/color.h"
 
 using namespace ondrel;
 using ondrel::test::FormFixture;
+using ondrel::test::MenuItem;
 using ondrel::test::StartedProfile;
 
 namespace {
-
-QAction *Item(QMenu *menu, unsigned id)
-{
-    for (QAction *a : menu->actions())
-        if (!a->isSeparator() && a->data().toUInt() == id)
-            return a;
-    return nullptr;
-}
 
 std::string Stored(core::ProfileStore &store, const char *key)
 {
@@ -112,12 +106,12 @@ void TestCommands::togglesFlipBothMenusAndWriteAtOnce()
     QMenu *other = fromTray ? menus->mainMenu() : menus->appMenu();
     const std::string k = key.toStdString();
     for (const char *expected : {"1", "0", "1"}) {
-        Item(chosen, id)->trigger();
+        MenuItem(chosen, id)->trigger();
         const bool on = std::string(expected) == "1";
         QCOMPARE(Stored(f.store, k.c_str()), std::string(expected));
         QCOMPARE(menus->isChecked(id), on);
-        QCOMPARE(Item(chosen, id)->isChecked(), on);
-        QCOMPARE(Item(other, id)->isChecked(), on);
+        QCOMPARE(MenuItem(chosen, id)->isChecked(), on);
+        QCOMPARE(MenuItem(other, id)->isChecked(), on);
     }
     // The other toggles were not touched.
     for (const char *otherKey : {"MessageBeep", "ShowToday", "OnAllDesktops", "KeepBelow", "HideTaskbar"})
@@ -126,7 +120,7 @@ void TestCommands::togglesFlipBothMenusAndWriteAtOnce()
     // The stacking toggle reaches the window's flags, on and off.
     if (id == CmdKeepBelow) {
         QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
-        Item(chosen, id)->trigger();
+        MenuItem(chosen, id)->trigger();
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
     }
 }
@@ -159,8 +153,8 @@ void TestCommands::storedToggleChecksAndWritesNothing()
     QCOMPARE(form.windowFlags().testFlag(Qt::WindowStaysOnBottomHint), on);
     for (unsigned id : {unsigned(CmdMessageBeep), unsigned(CmdShowToday), unsigned(CmdOnAllDesktops),
                         unsigned(CmdKeepBelow), unsigned(CmdHideTaskbar)}) {
-        QCOMPARE(Item(form.menus()->mainMenu(), id)->isChecked(), on);
-        QCOMPARE(Item(form.menus()->appMenu(), id)->isChecked(), on);
+        QCOMPARE(MenuItem(form.menus()->mainMenu(), id)->isChecked(), on);
+        QCOMPARE(MenuItem(form.menus()->appMenu(), id)->isChecked(), on);
     }
     // The first flip of a value other than 0 writes "0".
     form.AppMessageHook(CmdMessageBeep);
@@ -192,7 +186,7 @@ void TestCommands::fontOptionsRefreshEvenWhenCancelled()
     QVERIFY(form.labelColor(8) != 0x123456u);
     bool seen = false;
     RejectModal(&seen);
-    Item(form.menus()->mainMenu(), CmdFontColorStyle)->trigger();
+    MenuItem(form.menus()->mainMenu(), CmdFontColorStyle)->trigger();
     QVERIFY(seen);
     QCOMPARE(form.labelColor(8), core::Color(0x123456));
     QCOMPARE(f.label(QStringLiteral("datep"))->palette().color(QPalette::WindowText),
@@ -208,7 +202,7 @@ void TestCommands::aboutOpensModally()
     form.setDialogs(&about, nullptr, nullptr);
     bool seen = false;
     RejectModal(&seen);
-    Item(form.menus()->appMenu(), CmdAbout)->trigger();
+    MenuItem(form.menus()->appMenu(), CmdAbout)->trigger();
     QVERIFY(seen);
     QVERIFY(!about.isVisible());
 }
@@ -234,9 +228,9 @@ void TestCommands::dialogsAreMadeOnFirstUseAndKept()
     QList<QObject *> first;
     for (int round = 0; round < 2; ++round) {
         RejectModal();
-        Item(form.menus()->appMenu(), CmdAbout)->trigger();
+        MenuItem(form.menus()->appMenu(), CmdAbout)->trigger();
         RejectModal();
-        Item(form.menus()->appMenu(), CmdFontColorStyle)->trigger();
+        MenuItem(form.menus()->appMenu(), CmdFontColorStyle)->trigger();
         RejectModal();
         f.doubleClickDay(f.cellOf(3));
         const QList<QObject *> made = {dialogs(static_cast<TAboutForm *>(nullptr)).value(0),

@@ -13,6 +13,7 @@
 
 using namespace ondrel;
 using ondrel::test::FormFixture;
+using ondrel::test::OnModal;
 
 namespace {
 
@@ -42,21 +43,6 @@ void Press(QWidget *target, const QString &keys)
 }
 
 QString DateLabel(const FormFixture &f) { return f.label(QStringLiteral("datep"))->text(); }
-
-// Runs action on the first modal dialog that opens, from inside its loop.
-void OnModal(std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start();
-}
 
 } // namespace
 

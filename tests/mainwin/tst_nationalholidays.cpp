@@ -11,20 +11,14 @@
 #include "formfixture.h"
 #include "mainwin/dayface.h"
 #include "mainwin/windowmenus.h"
+#include "menuitem.h"
 
 using namespace ondrel;
 using ondrel::test::FormFixture;
+using ondrel::test::MenuItem;
 using ondrel::test::StartedProfile;
 
 namespace {
-
-QAction *Item(QMenu *menu, unsigned id)
-{
-    for (QAction *a : menu->actions())
-        if (!a->isSeparator() && a->data().toUInt() == id)
-            return a;
-    return nullptr;
-}
 
 const QString kSubstitute = QStringLiteral("振替休日");
 
@@ -103,8 +97,8 @@ void TestNationalHolidays::freshProfileShowsThem()
     FormFixture f({2026, 5, 15, 9, 0, 0}, StartedProfile({}, {}, true));
     TCalendarForm &form = f.create();
     QCOMPARE(form.NationalHolidayOn, 1);
-    QVERIFY(Item(form.menus()->mainMenu(), CmdNationalHoliday)->isChecked());
-    QVERIFY(Item(form.menus()->appMenu(), CmdNationalHoliday)->isChecked());
+    QVERIFY(MenuItem(form.menus()->mainMenu(), CmdNationalHoliday)->isChecked());
+    QVERIFY(MenuItem(form.menus()->appMenu(), CmdNationalHoliday)->isChecked());
     QCOMPARE(f.store.writes(), 0);
     const core::Color holiday = form.fontOptions().fontColor2;
     const QStringList names = {"憲法記念日", "みどりの日", "こどもの日", "振替休日"};
@@ -126,12 +120,12 @@ void TestNationalHolidays::toggleWritesAndRedecorates()
     const int wednesday = f.cellOf(6), tuesday = f.cellOf(5);
     QCOMPARE(f.day(tuesday).toolTip(), QStringLiteral("こどもの日\npicnic"));
     for (const bool on : {false, true, false}) {
-        Item(form.menus()->appMenu(), CmdNationalHoliday)->trigger();
+        MenuItem(form.menus()->appMenu(), CmdNationalHoliday)->trigger();
         QCOMPARE(form.NationalHolidayOn, on ? 1 : 0);
         QCOMPARE(f.store.getString(core::key::kOptSection, core::key::kNationalHoliday, "<none>"),
                  std::string(on ? "1" : "0"));
-        QCOMPARE(Item(form.menus()->mainMenu(), CmdNationalHoliday)->isChecked(), on);
-        QCOMPARE(Item(form.menus()->appMenu(), CmdNationalHoliday)->isChecked(), on);
+        QCOMPARE(MenuItem(form.menus()->mainMenu(), CmdNationalHoliday)->isChecked(), on);
+        QCOMPARE(MenuItem(form.menus()->appMenu(), CmdNationalHoliday)->isChecked(), on);
         QCOMPARE(form.labelColor(wednesday),
                  on ? form.fontOptions().fontColor2 : form.fontOptions().fontColor1);
         QCOMPARE(f.day(wednesday).toolTip(), on ? kSubstitute : QString());

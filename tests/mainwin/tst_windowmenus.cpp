@@ -5,6 +5,7 @@
 // under a private Xvfb with trayer when those programs are installed.
 
 #include "mainwin/windowmenus.h"
+#include "menuitem.h"
 #include "../privatex.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <utility>
 
 using namespace ondrel;
+using ondrel::test::MenuItem;
 
 namespace {
 
@@ -81,14 +83,6 @@ QStringList describe(const QMenu *menu)
             out << a->text();
     }
     return out;
-}
-
-QAction *item(const QMenu *menu, unsigned id)
-{
-    for (QAction *a : menu->actions())
-        if (!a->isSeparator() && a->data().isValid() && a->data().toUInt() == id)
-            return a;
-    return nullptr;
 }
 
 QAction *named(const QMenu *menu, const QString &name)
@@ -179,8 +173,8 @@ void TestWindowMenus::itemsInOrder()
     for (unsigned id : {unsigned(CmdFontColorStyle), unsigned(CmdMessageBeep), unsigned(CmdShowToday),
                         unsigned(CmdNationalHoliday), unsigned(CmdOnAllDesktops), unsigned(CmdKeepBelow),
                         unsigned(CmdHideTaskbar), unsigned(CmdAbout)}) {
-        QVERIFY(item(m, id)->isEnabled());
-        QVERIFY(!item(m, id)->isChecked());
+        QVERIFY(MenuItem(m, id)->isEnabled());
+        QVERIFY(!MenuItem(m, id)->isChecked());
         QVERIFY(!f.menus->isChecked(id));
     }
 }
@@ -214,15 +208,15 @@ void TestWindowMenus::choosingAnItemEmitsItsIdOnce()
     f.menus->CheckMenuItem(CmdShowToday, marked);
     QSignalSpy spy(f.menus.get(), &WindowMenus::command);
 
-    choose(pick(f, menu), item(pick(f, menu), id));
+    choose(pick(f, menu), MenuItem(pick(f, menu), id));
 
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toUInt(), id);
     // Nobody called CheckMenuItem, so no mark moved in either menu.
     for (unsigned toggle : {unsigned(CmdMessageBeep), unsigned(CmdShowToday)}) {
         QCOMPARE(f.menus->isChecked(toggle), marked);
-        QCOMPARE(item(f.menus->mainMenu(), toggle)->isChecked(), marked);
-        QCOMPARE(item(f.menus->appMenu(), toggle)->isChecked(), marked);
+        QCOMPARE(MenuItem(f.menus->mainMenu(), toggle)->isChecked(), marked);
+        QCOMPARE(MenuItem(f.menus->appMenu(), toggle)->isChecked(), marked);
     }
     QVERIFY(f.window.isVisible());
 }
@@ -246,11 +240,11 @@ void TestWindowMenus::checkMenuItemMarksBothMenus()
     for (bool on : {true, true, false, true, false, false}) {
         f.menus->CheckMenuItem(id, on);
         QCOMPARE(f.menus->isChecked(id), on);
-        QCOMPARE(item(f.menus->mainMenu(), id)->isChecked(), on);
-        QCOMPARE(item(f.menus->appMenu(), id)->isChecked(), on);
+        QCOMPARE(MenuItem(f.menus->mainMenu(), id)->isChecked(), on);
+        QCOMPARE(MenuItem(f.menus->appMenu(), id)->isChecked(), on);
         QVERIFY(!f.menus->isChecked(other));
-        QVERIFY(!item(f.menus->mainMenu(), other)->isChecked());
-        QVERIFY(!item(f.menus->appMenu(), other)->isChecked());
+        QVERIFY(!MenuItem(f.menus->mainMenu(), other)->isChecked());
+        QVERIFY(!MenuItem(f.menus->appMenu(), other)->isChecked());
     }
     // An id that is not one of the items changes nothing.
     f.menus->CheckMenuItem(0xF020, true);
@@ -283,10 +277,10 @@ void TestWindowMenus::ownerToggleAgreesInBothMenus()
     const char *order[] = {"app", "main", "main", "app", "app"};
     for (const char *menu : order) {
         const bool before = state;
-        choose(pick(f, QString::fromLatin1(menu)), item(pick(f, QString::fromLatin1(menu)), id));
+        choose(pick(f, QString::fromLatin1(menu)), MenuItem(pick(f, QString::fromLatin1(menu)), id));
         QCOMPARE(state, !before);
-        QCOMPARE(item(f.menus->mainMenu(), id)->isChecked(), state);
-        QCOMPARE(item(f.menus->appMenu(), id)->isChecked(), state);
+        QCOMPARE(MenuItem(f.menus->mainMenu(), id)->isChecked(), state);
+        QCOMPARE(MenuItem(f.menus->appMenu(), id)->isChecked(), state);
     }
 }
 
@@ -512,9 +506,9 @@ void TestWindowMenus::noTrayLeavesMenusWorking()
     QVERIFY(!f.menus->trayIcon());
     f.menus->setTitle(QStringLiteral("[05月15日]Ondrel"));
     f.menus->CheckMenuItem(CmdShowToday, true);
-    QVERIFY(item(f.menus->appMenu(), CmdShowToday)->isChecked());
+    QVERIFY(MenuItem(f.menus->appMenu(), CmdShowToday)->isChecked());
     QSignalSpy spy(f.menus.get(), &WindowMenus::command);
-    choose(f.menus->appMenu(), item(f.menus->appMenu(), CmdAbout));
+    choose(f.menus->appMenu(), MenuItem(f.menus->appMenu(), CmdAbout));
     QCOMPARE(spy.count(), 1);
     QTest::mouseClick(f.window.windowHandle(), Qt::RightButton, {}, f.label->geometry().center());
     QTRY_VERIFY(f.menus->mainMenu()->isVisible());
@@ -592,15 +586,10 @@ void TestWindowMenus::liveTray()
         env.insert(QString::fromLatin1(kLiveWmEnv), QStringLiteral("1"));
     }
 
-    QProcess child;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kLiveTrayEnv), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
-    const bool finished = child.waitForFinished(120000);
-    const QByteArray output = child.readAll();
+    QByteArray output;
+    const bool passed = ondrel::test::RunSelfOn(env, output);
 
     for (QProcess *p : {&wm, &tray}) {
         if (p->state() != QProcess::NotRunning) {
@@ -609,7 +598,7 @@ void TestWindowMenus::liveTray()
         }
     }
 
-    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    if (!passed)
         QFAIL(qPrintable(QStringLiteral("live tray checks failed:\n") + QString::fromLocal8Bit(output)));
 }
 
@@ -694,10 +683,10 @@ void TestLiveTray::menuAndActivationWork()
 
     clickIcon(icon, 3);
     QTRY_VERIFY(f.menus->appMenu()->isVisible());
-    choose(f.menus->appMenu(), item(f.menus->appMenu(), CmdMessageBeep));
+    choose(f.menus->appMenu(), MenuItem(f.menus->appMenu(), CmdMessageBeep));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toUInt(), uint(CmdMessageBeep));
-    QVERIFY(!item(f.menus->appMenu(), CmdMessageBeep)->isChecked());
+    QVERIFY(!MenuItem(f.menus->appMenu(), CmdMessageBeep)->isChecked());
 
     // Like a taskbar button: a click on the icon brings the minimized window back.
     const bool wm = qEnvironmentVariableIsSet(kLiveWmEnv);

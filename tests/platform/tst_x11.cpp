@@ -65,7 +65,6 @@ void TestX11::onARealServer()
     ondrel::test::PrivateX server(QStringLiteral("640x480x24"));
     QVERIFY(!server.display().isEmpty());
 
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), server.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -73,13 +72,8 @@ void TestX11::onARealServer()
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     // Qt's xcb platform keeps libdbus memory to the end of the process.
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
-    const bool finished = child.waitForFinished(120000);
-    const QByteArray output = child.readAll();
-    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    QByteArray output;
+    if (!ondrel::test::RunSelfOn(env, output))
         QFAIL(qPrintable(QStringLiteral("checks on the X server failed:\n") + QString::fromLocal8Bit(output)));
 #endif
 }
