@@ -46,6 +46,7 @@ struct SeeThroughBackground::Impl {
     QPoint originAt;
     QTimer settle;
     int settleLeft = 0;
+    bool exposed = false; // an expose while already exposed (a window moved off it) moves nothing
 
     // Asks the origin again; a change repaints all of the window, since
     // what was painted before it lies at the old place.
@@ -162,8 +163,10 @@ void SeeThroughBackground::watchScreen()
 bool SeeThroughBackground::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Expose && d->window && watched == d->window->windowHandle()) {
-        if (d->window->windowHandle()->isExposed())
+        const bool exposed = d->window->windowHandle()->isExposed();
+        if (exposed && !d->exposed)
             d->reconsider();
+        d->exposed = exposed;
         return false;
     }
     if (watched == d->window) {
@@ -191,6 +194,7 @@ bool SeeThroughBackground::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::WinIdChange:
             d->screenWatched = false;
+            d->exposed = false; // a new native window starts unseen
             watchScreen();
             break;
         default:
