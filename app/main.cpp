@@ -99,11 +99,11 @@ int main(int argc, char *argv[])
 
     ondrel::platform::InstallFontSubstitutions();
     const ondrel::core::SystemClock clock;
-    ondrel::ShowDayMessage(clock, profilePath);
+    ondrel::platform::FileProfileStore store(profilePath);
+    ondrel::ShowDayMessage(clock, store);
     if (ending)
         return 0;
 
-    ondrel::platform::FileProfileStore store(profilePath);
     ondrel::TCalendarForm calendarForm(store, clock, profilePath);
     form = &calendarForm;
     QObject::connect(&calendarForm, &ondrel::TCalendarForm::closed, &app, &QCoreApplication::quit,

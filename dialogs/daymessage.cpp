@@ -210,6 +210,11 @@ void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
                     const DayMessageOptions &options)
 {
     platform::FileProfileStore store(profilePath);
+    ShowDayMessage(clock, store, options);
+}
+
+void ShowDayMessage(const core::Clock &clock, core::ProfileStore &store, const DayMessageOptions &options)
+{
     // Nothing to tell: no window is made at all.
     if (ComposeDayMessage(clock, store).panel.empty())
         return;

@@ -87,6 +87,9 @@ private:
 void ShowDayMessage(const core::Clock &clock, const std::string &profilePath);
 void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
                     const DayMessageOptions &options);
+// The same on a profile the caller reads as well, so the start-up reads it once.
+void ShowDayMessage(const core::Clock &clock, core::ProfileStore &store,
+                    const DayMessageOptions &options = {});
 
 // Opens today's message, modal for the application, if there is one, and
 // returns at once; closed runs when the window has closed (and has gone), or
