@@ -110,8 +110,9 @@ void AddEntryOptions(CommandLine &cl)
             "                      without it) and exit",
             exportIcs});
     cl.add({"--import-ics", "", "FILE [--replace]", 1, 1,
-            "bring the yearly and one-day all-day events of FILE in as\n"
-            "                      entries (a day's own entry is kept unless --replace) and exit",
+            "bring the yearly and one-day all-day events of FILE in\n"
+            "                      as entries (a day's own entry is kept unless\n"
+            "                      --replace) and exit",
             importIcs, {{"--replace", false}}});
 }
 
