@@ -10,16 +10,6 @@ namespace ondrel::platform {
 
 struct X11::Impl {};
 
-X11 *X11::instance()
-{
-    QGuiApplication *app = qGuiApp;
-    if (!app)
-        return nullptr;
-    if (auto *x = app->findChild<X11 *>(QString(), Qt::FindDirectChildrenOnly))
-        return x;
-    return new X11(app);
-}
-
 X11::X11(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
 X11::~X11() = default;
 
@@ -41,6 +31,10 @@ std::optional<QRect> X11::clientRect(const QWidget *) { return std::nullopt; }
 bool X11::compositing() const { return false; }
 bool X11::trayManager() const { return false; }
 void X11::watchRootProperties() {}
+uint32_t X11::rootPixmapProperty(uint32_t) { return 0; }
+std::optional<X11::PixmapGeometry> X11::pixmapGeometry(uint32_t) { return std::nullopt; }
+std::optional<X11::PixelFormat> X11::pixelFormat(int) { return std::nullopt; }
+std::optional<X11::ZPixmapBytes> X11::zPixmapBytes(uint32_t, const QRect &) { return std::nullopt; }
 void X11::setWindowStates(QWidget *, const QList<QByteArray> &, bool) {}
 void X11::setOnAllDesktops(QWidget *, bool) {}
 std::optional<QMargins> X11::frameExtents(const QWidget *) { return std::nullopt; }
