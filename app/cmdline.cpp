@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/cmdline.h"
 
+#include "app/calendarcommands.h"
 #include "app/entrycommands.h"
 
 #include "core/holidays.h"
@@ -264,6 +265,7 @@ CommandLine ProgramCommandLine(const std::string &version)
                 return r;
             }});
     AddEntryOptions(cl);
+    AddCalendarOptions(cl);
     return cl;
 }
 
