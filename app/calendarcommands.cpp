@@ -243,11 +243,12 @@ void AddCalendarOptions(CommandLine &cl)
             "                      their events from FROM to TO (YYYY-MM-DD, TO defaults\n"
             "                      to FROM), one line per event and day, and exit",
             events});
-    cl.add({"--add-calendar", "", "URL [--name NAME] [--user USER] [--color #RRGGBB] [--caldav]", 1, 1,
+    cl.add({"--add-calendar", "", "URL [--name N] [--user U] [--color C] [--caldav]", 1, 1,
             "add an iCalendar feed (https://, webcal:// or a file) or,\n"
             "                      with --caldav, a CalDAV account, after one fetch to\n"
-            "                      check it; with --user the password is read from\n"
-            "                      standard input and kept in the Secret Service",
+            "                      check it: N its name, C its colour (#RRGGBB); with\n"
+            "                      --user U the password is read from standard input\n"
+            "                      and kept in the Secret Service",
             addCalendar, {{"--name", true}, {"--user", true}, {"--color", true}, {"--caldav", false}}});
     cl.add({"--calendars", "", "", 0, 0, "list your calendars with their state and exit", listCalendars});
     cl.add({"--remove-calendar", "", "NAME", 1, 1,
