@@ -2,7 +2,7 @@
 #include "mainwin/background.h"
 
 #include "mainwin/paintratio.h"
-#include "platform/wallpaper.h"
+#include "seethrough/wallpaper.h"
 #include "platform/windowhints.h"
 
 #include <QEvent>

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/config.h"
-#include "platform/wallpaper_desktop.h"
+#include "platform/gvariant.h"
 
 #if ONDREL_HAVE_CANBERRA
 #include <canberra.h>

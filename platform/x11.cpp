@@ -341,6 +341,87 @@ void X11::watchRootProperties()
     d->filter();
 }
 
+uint32_t X11::rootPixmapProperty(uint32_t property)
+{
+    if (!d->c || property == XCB_ATOM_NONE)
+        return XCB_NONE;
+    const auto v = d->cardinals(d->screen->root, property, XCB_ATOM_PIXMAP, 1);
+    return v.empty() ? uint32_t(XCB_NONE) : v[0];
+}
+
+std::optional<X11::PixmapGeometry> X11::pixmapGeometry(uint32_t pixmap)
+{
+    if (!d->c || pixmap == XCB_NONE)
+        return std::nullopt;
+    // The id may name a pixmap freed long ago: the error comes back here.
+    xcb_generic_error_t *error = nullptr;
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, pixmap), &error));
+    std::free(error);
+    if (!g)
+        return std::nullopt;
+    return PixmapGeometry{QSize(g->width, g->height), g->depth};
+}
+
+std::optional<X11::PixelFormat> X11::pixelFormat(int depth)
+{
+    if (!d->c)
+        return std::nullopt;
+    PixelFormat out;
+    const xcb_setup_t *setup = xcb_get_setup(d->c);
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == depth)
+            out.bitsPerPixel = it.data->bits_per_pixel;
+    }
+    if (!out.bitsPerPixel)
+        return std::nullopt;
+    const xcb_visualtype_t *chosen = nullptr;
+    for (auto dp = xcb_screen_allowed_depths_iterator(d->screen); dp.rem && !chosen; xcb_depth_next(&dp)) {
+        if (dp.data->depth != depth)
+            continue;
+        for (auto v = xcb_depth_visuals_iterator(dp.data); v.rem; xcb_visualtype_next(&v)) {
+            const bool colour = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                             || v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+            if (!colour)
+                continue;
+            if (!chosen || v.data->visual_id == d->screen->root_visual)
+                chosen = v.data;
+        }
+    }
+    if (chosen) {
+        out.red = chosen->red_mask;
+        out.green = chosen->green_mask;
+        out.blue = chosen->blue_mask;
+        return out;
+    }
+    switch (depth) { // no visual of that depth: the usual layouts
+    case 15: out.red = 0x7c00; out.green = 0x3e0; out.blue = 0x1f; return out;
+    case 16: out.red = 0xf800; out.green = 0x7e0; out.blue = 0x1f; return out;
+    case 24:
+    case 32: out.red = 0xff0000; out.green = 0xff00; out.blue = 0xff; return out;
+    case 30: out.red = 0x3ff00000; out.green = 0xffc00; out.blue = 0x3ff; return out;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<X11::ZPixmapBytes> X11::zPixmapBytes(uint32_t pixmap, const QRect &part)
+{
+    if (!d->c || pixmap == XCB_NONE)
+        return std::nullopt;
+    xcb_generic_error_t *error = nullptr;
+    auto cookie = xcb_get_image(d->c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, int16_t(part.x()), int16_t(part.y()),
+                                uint16_t(part.width()), uint16_t(part.height()), ~0u);
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(d->c, cookie, &error);
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    ZPixmapBytes out;
+    out.data = xcb_get_image_data(reply);
+    out.length = xcb_get_image_data_length(reply);
+    out.lsbFirst = xcb_get_setup(d->c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    out.held = std::shared_ptr<void>(reply, std::free);
+    return out;
+}
+
 void X11::setWindowStates(QWidget *window, const QList<QByteArray> &states, bool on)
 {
     const xcb_window_t id = nativeId(window);

@@ -3,8 +3,8 @@
 // The program's one room for the X server: the connection Qt opened, the
 // default screen, atoms (each interned once), a window's origin on the root,
 // the compositing manager and the system tray followed by their selections'
-// events, changes of the root's properties, window-manager states, frame
-// extents and the icon name. Built on xcb (x11.cpp) or as a null twin
+// events, changes of the root's properties, the pixels of a root pixmap,
+// window-manager states, frame extents and the icon name. Built on xcb (x11.cpp) or as a null twin
 // (x11_null.cpp) that answers "no X server" everywhere; CMake picks one.
 
 #include <QByteArray>
@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -66,6 +67,41 @@ public:
     // Starts reporting changes of the root window's properties through
     // rootPropertyChanged. Adds to the events Qt selects on the root.
     void watchRootProperties();
+
+    // The pixmap a PIXMAP property of the root window names (a wallpaper
+    // setter's _XROOTPMAP_ID); 0 when it is unset, of another type, or not
+    // available.
+    uint32_t rootPixmapProperty(uint32_t property);
+
+    struct PixmapGeometry {
+        QSize size;
+        int depth = 0;
+    };
+    // The size and depth of pixmap; nullopt when the id names no pixmap
+    // (one freed long ago) or not available.
+    std::optional<PixmapGeometry> pixmapGeometry(uint32_t pixmap);
+
+    struct PixelFormat {
+        int bitsPerPixel = 0;
+        quint32 red = 0, green = 0, blue = 0; // channel masks
+    };
+    // How a pixmap of depth holds its pixels on the default screen: bits per
+    // pixel from the server's formats, masks from a TrueColor visual of that
+    // depth (the root's first), else the usual layouts of 15, 16, 24, 30 and
+    // 32 bits. nullopt when the server has no such depth.
+    std::optional<PixelFormat> pixelFormat(int depth);
+
+    // The bytes of part of pixmap in Z format, rows one after another, as
+    // the server sent them; they live as long as the object.
+    struct ZPixmapBytes {
+        const uchar *data = nullptr;
+        int length = 0;
+        bool lsbFirst = true; // the server's image byte order
+        std::shared_ptr<void> held;
+    };
+    // nullopt when the server refuses (part outside pixmap, pixmap gone) or
+    // not available.
+    std::optional<ZPixmapBytes> zPixmapBytes(uint32_t pixmap, const QRect &part);
 
     // Window-manager states (_NET_WM_STATE_* names) added or removed: a
     // request to the window manager while it manages the window (shown,

@@ -41,6 +41,10 @@ std::optional<QRect> X11::clientRect(const QWidget *) { return std::nullopt; }
 bool X11::compositing() const { return false; }
 bool X11::trayManager() const { return false; }
 void X11::watchRootProperties() {}
+uint32_t X11::rootPixmapProperty(uint32_t) { return 0; }
+std::optional<X11::PixmapGeometry> X11::pixmapGeometry(uint32_t) { return std::nullopt; }
+std::optional<X11::PixelFormat> X11::pixelFormat(int) { return std::nullopt; }
+std::optional<X11::ZPixmapBytes> X11::zPixmapBytes(uint32_t, const QRect &) { return std::nullopt; }
 void X11::setWindowStates(QWidget *, const QList<QByteArray> &, bool) {}
 void X11::setOnAllDesktops(QWidget *, bool) {}
 std::optional<QMargins> X11::frameExtents(const QWidget *) { return std::nullopt; }

@@ -24,9 +24,9 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # Leaks count in the plain libraries; Qt and fontconfig keep memory to the
 # end of a widget test's process, so there only errors count.
 ASAN_OPTIONS=detect_leaks=1 \
-  ctest --test-dir "$asan" --output-on-failure -j "$jobs" -R '^(core|platform)\.' -LE 'e2e|packaging'
+  ctest --test-dir "$asan" --output-on-failure -j "$jobs" -R '^(core|platform|seethrough)\.' -LE 'e2e|packaging'
 ASAN_OPTIONS=detect_leaks=0 \
-  ctest --test-dir "$asan" --output-on-failure -j "$jobs" -E '^(core|platform)\.' -LE 'e2e|packaging'
+  ctest --test-dir "$asan" --output-on-failure -j "$jobs" -E '^(core|platform|seethrough)\.' -LE 'e2e|packaging'
 
 echo "== fuzzing: ${fuzz_seconds}s per target"
 fuzz="$root/build/fuzz"

@@ -4,7 +4,7 @@
 // window repaint.
 
 #include "mainwin/background.h"
-#include "platform/wallpaper.h"
+#include "seethrough/wallpaper.h"
 
 #include <QLabel>
 #include <QPaintEvent>

@@ -15,7 +15,7 @@
 #include <QtTest>
 
 #include "platform/config.h"
-#include "platform/wallpaper.h"
+#include "seethrough/wallpaper.h"
 #include "platform/windowhints.h"
 #include "platform/x11.h"
 #include "../privatex.h"

@@ -4,7 +4,7 @@
 // MATE's schemas, Plasma's applet file, wallpaper packages and GNOME's
 // background XML.
 
-#include "platform/desktopsettings.h"
+#include "seethrough/desktopsettings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

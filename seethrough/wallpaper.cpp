@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/wallpaper.h"
-#include "platform/wallpaper_desktop.h"
+#include "seethrough/wallpaper.h"
+#include "seethrough/wallpaper_desktop.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/wallpaper.h"
-#include "platform/wallpaper_x11.h"
+#include "seethrough/wallpaper.h"
+#include "platform/x11.h"
 
 #include <QGuiApplication>
 
@@ -73,7 +73,10 @@ SessionFacts sessionFacts()
 {
     SessionFacts facts;
     facts.wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    facts.compositing = [] { return x11CompositingManagerRunning(); };
+    facts.compositing = [] {
+        X11 *x = X11::instance();
+        return x && x->compositing();
+    };
     return facts;
 }
 

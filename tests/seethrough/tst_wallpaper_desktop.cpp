@@ -4,7 +4,7 @@
 // never waits for an answer, shows a fallback until one arrives, tells the
 // chain when it does, gives up on a hung reader, and follows changes.
 
-#include "platform/wallpaper_desktop.h"
+#include "seethrough/wallpaper_desktop.h"
 
 #include <QTemporaryDir>
 #include <QThreadPool>

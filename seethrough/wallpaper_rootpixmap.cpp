@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/wallpaper.h"
-#include "platform/wallpaper_x11.h"
-#include "platform/config.h"
+#include "seethrough/wallpaper.h"
+#include "platform/x11.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -12,12 +11,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/x11.h"
-
-#if ONDREL_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
 namespace ondrel::platform {
 
@@ -91,54 +84,7 @@ QImage imageFromZPixmap(const uchar *data, int width, int height, int stride,
     return image;
 }
 
-#if ONDREL_HAVE_XCB
-
 namespace {
-
-struct PixelFormat {
-    int bitsPerPixel = 0;
-    quint32 red = 0, green = 0, blue = 0;
-};
-
-// The layout of a pixmap of depth on screen: bits per pixel from the server's
-// formats, masks from a TrueColor visual of that depth (the root's first).
-bool pixelFormat(xcb_connection_t *c, xcb_screen_t *screen, int depth, PixelFormat &out)
-{
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-        if (it.data->depth == depth)
-            out.bitsPerPixel = it.data->bits_per_pixel;
-    }
-    if (!out.bitsPerPixel)
-        return false;
-    const xcb_visualtype_t *chosen = nullptr;
-    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !chosen; xcb_depth_next(&d)) {
-        if (d.data->depth != depth)
-            continue;
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-            const bool colour = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
-                             || v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
-            if (!colour)
-                continue;
-            if (!chosen || v.data->visual_id == screen->root_visual)
-                chosen = v.data;
-        }
-    }
-    if (chosen) {
-        out.red = chosen->red_mask;
-        out.green = chosen->green_mask;
-        out.blue = chosen->blue_mask;
-        return true;
-    }
-    switch (depth) { // no visual of that depth: the usual layouts
-    case 15: out.red = 0x7c00; out.green = 0x3e0; out.blue = 0x1f; return true;
-    case 16: out.red = 0xf800; out.green = 0x7e0; out.blue = 0x1f; return true;
-    case 24:
-    case 32: out.red = 0xff0000; out.green = 0xff00; out.blue = 0xff; return true;
-    case 30: out.red = 0x3ff00000; out.green = 0xffc00; out.blue = 0x3ff; return true;
-    default: return false;
-    }
-}
 
 class RootPixmapProvider : public WallpaperProvider {
 public:
@@ -148,8 +94,6 @@ public:
         if (!x || !x->available())
             return;
         m_x11 = x;
-        m_conn = x->connection();
-        m_screen = x->screen();
         m_atoms[0] = x->atom("_XROOTPMAP_ID");
         m_atoms[1] = x->atom("ESETROOT_PMAP_ID");
     }
@@ -176,14 +120,14 @@ public:
 
     bool fetch(const QRect &area, Backdrop &out) override
     {
-        if (!m_conn || !m_screen || area.isEmpty() || m_absent)
+        if (!m_x11 || area.isEmpty() || m_absent)
             return false;
         if (m_known && fetchFrom(area, out))
             return true;
         // Not known yet, or the pixmap went away without a notify: ask again.
         forget();
-        for (xcb_atom_t atom : m_atoms) {
-            if (atom != XCB_ATOM_NONE && know(atom) && fetchFrom(area, out))
+        for (quint32 atom : m_atoms) {
+            if (atom != 0 && know(atom) && fetchFrom(area, out))
                 return true;
             forget();
         }
@@ -207,40 +151,26 @@ private:
         m_pixelsArea = QRect();
     }
 
-    bool know(xcb_atom_t atom)
+    bool know(quint32 atom)
     {
-        const xcb_pixmap_t pixmap = pixmapOf(atom);
-        if (pixmap == XCB_NONE)
+        const quint32 pixmap = m_x11->rootPixmapProperty(atom);
+        if (!pixmap)
             return false;
-        // The id may name a pixmap freed long ago: the error comes back here.
-        xcb_generic_error_t *error = nullptr;
-        auto geometryCookie = xcb_get_geometry(m_conn, pixmap);
-        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_conn, geometryCookie, &error);
-        std::free(error);
+        // The id may name a pixmap freed long ago: then it has no geometry.
+        const auto geometry = m_x11->pixmapGeometry(pixmap);
         if (!geometry)
             return false;
-        const int depth = geometry->depth;
-        m_bounds = QRect(0, 0, geometry->width, geometry->height);
-        std::free(geometry);
-        m_format = PixelFormat();
-        if (depth < 15 || m_bounds.width() * qint64(m_bounds.height()) <= 1
-            || !pixelFormat(m_conn, m_screen, depth, m_format))
+        m_bounds = QRect(QPoint(0, 0), geometry->size);
+        m_format = X11::PixelFormat();
+        if (geometry->depth < 15 || m_bounds.width() * qint64(m_bounds.height()) <= 1)
             return false;
+        const auto format = m_x11->pixelFormat(geometry->depth);
+        if (!format)
+            return false;
+        m_format = *format;
         m_pixmap = pixmap;
         m_known = true;
         return true;
-    }
-
-    xcb_pixmap_t pixmapOf(xcb_atom_t atom)
-    {
-        auto cookie = xcb_get_property(m_conn, 0, m_screen->root, atom, XCB_ATOM_PIXMAP, 0, 1);
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(m_conn, cookie, nullptr);
-        xcb_pixmap_t id = XCB_NONE;
-        if (reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
-            && xcb_get_property_value_length(reply) >= 4)
-            id = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(reply));
-        std::free(reply);
-        return id;
     }
 
     bool fetchFrom(const QRect &area, Backdrop &out)
@@ -325,26 +255,18 @@ private:
     // Reads part of the pixmap into image at at.
     bool readInto(QImage &image, const QPoint &at, const QRect &part)
     {
-        xcb_generic_error_t *error = nullptr;
-        auto cookie = xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap,
-                                    qint16(part.x()), qint16(part.y()),
-                                    quint16(part.width()), quint16(part.height()), ~0u);
-        xcb_get_image_reply_t *reply = xcb_get_image_reply(m_conn, cookie, &error);
-        std::free(error);
-        if (!reply)
+        const auto bytes = m_x11->zPixmapBytes(m_pixmap, part);
+        if (!bytes)
             return false;
-        const uchar *data = xcb_get_image_data(reply);
-        const int length = xcb_get_image_data_length(reply);
-        const int stride = part.height() ? length / part.height() : 0;
-        const PixelFormat &f = m_format;
-        const bool ok = readableZPixmap(data, part.width(), part.height(), stride, f.bitsPerPixel,
+        const int stride = part.height() ? bytes->length / part.height() : 0;
+        const X11::PixelFormat &f = m_format;
+        const bool ok = readableZPixmap(bytes->data, part.width(), part.height(), stride, f.bitsPerPixel,
                                         f.red, f.green, f.blue);
         if (ok) {
-            const bool lsb = xcb_get_setup(m_conn)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-            convertRows(data, part.width(), part.height(), stride, f.bitsPerPixel / 8, lsb, f.red, f.green,
-                        f.blue, image.scanLine(at.y()) + qsizetype(at.x()) * 4, image.bytesPerLine());
+            convertRows(bytes->data, part.width(), part.height(), stride, f.bitsPerPixel / 8, bytes->lsbFirst,
+                        f.red, f.green, f.blue, image.scanLine(at.y()) + qsizetype(at.x()) * 4,
+                        image.bytesPerLine());
         }
-        std::free(reply);
         return ok;
     }
 
@@ -352,17 +274,15 @@ private:
 
     std::function<QColor()> m_fallback;
     std::function<void()> m_changed;
-    X11 *m_x11 = nullptr;
+    X11 *m_x11 = nullptr; // null: no X server to read from
     QObject m_context; // ends the connection to m_x11 with the provider
-    xcb_connection_t *m_conn = nullptr;
-    xcb_screen_t *m_screen = nullptr;
-    xcb_atom_t m_atoms[2] = {XCB_ATOM_NONE, XCB_ATOM_NONE};
+    quint32 m_atoms[2] = {0, 0};
     bool m_watching = false;
     bool m_known = false;
     bool m_absent = false; // looked for and found none, and watching for a new one
-    xcb_pixmap_t m_pixmap = XCB_NONE;
+    quint32 m_pixmap = 0;
     QRect m_bounds;
-    PixelFormat m_format;
+    X11::PixelFormat m_format;
     QImage m_pixels;     // pixmap pixels of m_pixelsArea, as last read
     QRect m_pixelsArea;  // pixmap coordinates
 };
@@ -372,29 +292,6 @@ private:
 std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()> fallback)
 {
     return std::make_unique<RootPixmapProvider>(std::move(fallback));
-}
-
-#else // no xcb: only what works without an X connection
-
-namespace {
-class NoRootPixmap : public WallpaperProvider {
-public:
-    QString name() const override { return QStringLiteral("root-pixmap"); }
-    bool fetch(const QRect &, Backdrop &) override { return false; }
-};
-} // namespace
-
-std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()>)
-{
-    return std::make_unique<NoRootPixmap>();
-}
-
-#endif
-
-bool x11CompositingManagerRunning()
-{
-    X11 *x = X11::instance();
-    return x && x->compositing();
 }
 
 // X11 falls back to Qt's idea itself; without an application object there

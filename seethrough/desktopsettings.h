@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/gvariant.h"
+
 #include <optional>
 
 namespace ondrel::platform::desktop {
@@ -87,10 +89,6 @@ Shading shadingFromGnome(const QString &type);
 // A Plasma FillMode number; missing or unknown gives PreserveAspectCrop,
 // Plasma's default.
 FillMode fillModeFromPlasma(int fillMode);
-
-// The text of a GVariant string as gsettings prints it ('…' or "…", with
-// backslash escapes). nullopt when printed is no string.
-std::optional<QString> gvariantString(const QString &printed);
 
 // A colour as GNOME stores it: "#rrggbb", "#rgb", or a name. Invalid when unreadable.
 QColor gnomeColour(const QString &text);

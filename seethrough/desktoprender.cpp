@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/desktoprender.h"
+#include "seethrough/desktoprender.h"
 
 #include <QPainter>
 

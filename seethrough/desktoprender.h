@@ -34,7 +34,7 @@
 // (within 3 levels of the true Gaussian), so its pixels come near Plasma's,
 // not exactly.
 
-#include "platform/desktopsettings.h"
+#include "seethrough/desktopsettings.h"
 
 #include <QImage>
 #include <QList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/wallpaper_desktop.h"
+#include "seethrough/wallpaper_desktop.h"
 
-#include "platform/desktoprender.h"
+#include "seethrough/desktoprender.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/desktopsettings.h"
+#include "seethrough/desktopsettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,27 +73,6 @@ Shading shadingFromGnome(const QString &type)
 FillMode fillModeFromPlasma(int fillMode)
 {
     return fillMode >= 0 && fillMode <= 6 ? FillMode(fillMode) : FillMode::PreserveAspectCrop;
-}
-
-std::optional<QString> gvariantString(const QString &printed)
-{
-    QString s = printed.trimmed();
-    if (s.size() < 2)
-        return std::nullopt;
-    const QChar quote = s.front();
-    if ((quote != u'\'' && quote != u'"') || s.back() != quote)
-        return std::nullopt;
-    QString out;
-    for (qsizetype i = 1; i + 1 < s.size(); ++i) {
-        QChar c = s[i];
-        if (c == u'\\' && i + 2 < s.size()) {
-            c = s[++i];
-            if (c == u'n') c = u'\n';
-            else if (c == u't') c = u'\t';
-        }
-        out += c;
-    }
-    return out;
 }
 
 QColor gnomeColour(const QString &text)

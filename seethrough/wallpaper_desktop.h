@@ -9,8 +9,8 @@
 // each change the desktop reports) makes it tell the chain, which repaints.
 // Plasma's settings are a small local file, read at once.
 
-#include "platform/desktopsettings.h"
-#include "platform/wallpaper.h"
+#include "seethrough/desktopsettings.h"
+#include "seethrough/wallpaper.h"
 
 #include <QColor>
 #include <QList>

@@ -88,7 +88,7 @@ std::unique_ptr<WallpaperProvider> makeSolidProvider(SessionFacts facts);
 std::unique_ptr<WallpaperProvider> makeRootPixmapProvider(std::function<QColor()> fallback);
 
 // The wallpaper the desktop paints itself from its settings:
-// makeDesktopSettingProvider() in platform/wallpaper_desktop.h.
+// makeDesktopSettingProvider() in seethrough/wallpaper_desktop.h.
 
 // The chain in its order: rootPixmap, desktopSetting, translucency, solid
 // colour. Where the facts say the wallpaper lives in the settings,

@@ -2,7 +2,7 @@
 // The wallpaper chain: which source wins for what the session offers, the
 // service around it, and the reading of the X server's pixel formats.
 
-#include "platform/wallpaper.h"
+#include "seethrough/wallpaper.h"
 
 #include <QSignalSpy>
 #include <QtTest>

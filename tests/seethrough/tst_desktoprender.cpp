@@ -6,7 +6,7 @@
 // on a picture of flat blocks, exactly wherever a pixel's source point lies
 // clear of a block's edge (filtering there differs between desktops).
 
-#include "platform/desktoprender.h"
+#include "seethrough/desktoprender.h"
 
 #include <QtTest>
 
