@@ -35,6 +35,11 @@ inline constexpr char kHideTaskbar[] = "HideTaskbar";
 // The national holidays on the page and in the day message; on when missing,
 // written only once flipped.
 inline constexpr char kNationalHoliday[] = "NationalHoliday";
+// The traditional calendar's toggles; off when missing, written only once flipped.
+inline constexpr char kRokuyo[] = "Rokuyo";
+inline constexpr char kKyureki[] = "Kyureki";
+inline constexpr char kWareki[] = "Wareki";
+inline constexpr char kWeekStartMonday[] = "WeekStartMonday";
 } // namespace key
 
 inline constexpr char kDefaultFontName[] = "ＭＳ Ｐゴシック"; // UTF-8

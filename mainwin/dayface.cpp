@@ -101,7 +101,8 @@ void TDayFace::setCellLayout(const core::PageLayout &layout)
 {
     QRect all;
     for (int n = 0; n < kCells; ++n)
-        all |= ToQRect(layout.daywaku[n]) | ToQRect(layout.dmark[n]) | ToQRect(layout.dayp[n]);
+        all |= ToQRect(layout.daywaku[n]) | ToQRect(layout.dmark[n]) | ToQRect(layout.dayp[n])
+               | ToQRect(layout.daynote[n]);
     const QPoint origin = all.topLeft();
     bool changed = geometry() != all;
     for (int n = 0; n < kCells; ++n) {
@@ -109,10 +110,14 @@ void TDayFace::setCellLayout(const core::PageLayout &layout)
         const QRect frame = ToQRect(layout.daywaku[n]).translated(-origin);
         const QRect mark = ToQRect(layout.dmark[n]).translated(-origin);
         const QRect number = ToQRect(layout.dayp[n]).translated(-origin);
-        if (c.frame != frame || c.markArea != mark || c.number != number) {
+        const QRect noteArea = layout.daynote[n].width > 0 && layout.daynote[n].height > 0
+                                   ? ToQRect(layout.daynote[n]).translated(-origin)
+                                   : QRect();
+        if (c.frame != frame || c.markArea != mark || c.number != number || c.noteArea != noteArea) {
             c.frame = frame;
             c.markArea = mark;
             c.number = number;
+            c.noteArea = noteArea;
             changed = true;
         }
     }
@@ -153,6 +158,22 @@ void TDayFace::setHint(int n, const QString &hint)
         m_cells[n].hint = hint;
 }
 
+void TDayFace::setNote(int n, const QString &note)
+{
+    if (!valid(n) || m_cells[n].note == note)
+        return;
+    m_cells[n].note = note;
+    update(m_cells[n].noteArea);
+}
+
+void TDayFace::setNoteFont(const QFont &font)
+{
+    if (font == m_noteFont)
+        return;
+    m_noteFont = font;
+    update();
+}
+
 void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
 {
     if (!valid(n))
@@ -169,6 +190,8 @@ QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : 
 int TDayFace::dayOf(int n) const { return valid(n) ? m_cells[n].caption.toInt() : 0; }
 core::Color TDayFace::color(int n) const { return valid(n) ? m_cells[n].color : 0; }
 QString TDayFace::hint(int n) const { return valid(n) ? m_cells[n].hint : QString(); }
+QString TDayFace::note(int n) const { return valid(n) ? m_cells[n].note : QString(); }
+QRect TDayFace::noteRect(int n) const { return valid(n) ? m_cells[n].noteArea : QRect(); }
 TBrushStyle TDayFace::markStyle(int n) const { return valid(n) ? m_cells[n].mark : bsClear; }
 core::Color TDayFace::markColor(int n) const { return valid(n) ? m_cells[n].markColor : 0; }
 QRect TDayFace::frameRect(int n) const { return valid(n) ? m_cells[n].frame : QRect(); }
@@ -183,7 +206,7 @@ int TDayFace::cellAt(const QPoint &pos) const
     return -1;
 }
 
-QRect TDayFace::bounds(const Cell &cell) const { return cell.frame | cell.markArea | cell.number; }
+QRect TDayFace::bounds(const Cell &cell) const { return cell.frame | cell.markArea | cell.number | cell.noteArea; }
 
 void TDayFace::paintEvent(QPaintEvent *event)
 {
@@ -219,18 +242,30 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     DrawBevel(painter, cell.frame, bsRaised, kBevelWidth,
               platform::ToQColor(platform::kBtnHighlight, palette()),
               platform::ToQColor(platform::kBtnShadow, palette()));
-    if (cell.caption.isEmpty() || cell.number.isEmpty())
+    if (cell.caption.isEmpty())
         return;
-    // Centred in its rectangle and cut at its edges, as a label draws. The
-    // rectangle's corner is the origin, as a label's was: the centred text
-    // then falls on the same fractions of a device pixel at any scale.
-    const QRect inside(QPoint(0, 0), cell.number.size());
-    painter.translate(cell.number.topLeft());
+    drawText(painter, cell.number, cell.color, cell.caption);
+    if (!cell.note.isEmpty() && !cell.noteArea.isEmpty()) {
+        painter.setFont(m_noteFont);
+        drawText(painter, cell.noteArea, cell.color, cell.note);
+        painter.setFont(m_font);
+    }
+}
+
+// Centred in its rectangle and cut at its edges, as a label draws. The
+// rectangle's corner is the origin, as a label's was: the centred text then
+// falls on the same fractions of a device pixel at any scale.
+void TDayFace::drawText(QPainter &painter, const QRect &rect, core::Color color, const QString &text)
+{
+    if (rect.isEmpty())
+        return;
+    const QRect inside(QPoint(0, 0), rect.size());
+    painter.translate(rect.topLeft());
     painter.setClipRect(inside);
-    painter.setPen(platform::ToQColor(cell.color));
-    painter.drawText(inside, Qt::AlignCenter | Qt::TextForceLeftToRight, cell.caption);
+    painter.setPen(platform::ToQColor(color));
+    painter.drawText(inside, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
     painter.setClipping(false);
-    painter.translate(-cell.number.topLeft());
+    painter.translate(-rect.topLeft());
 }
 
 void TDayFace::mousePressEvent(QMouseEvent *event)
