@@ -68,6 +68,10 @@ struct Settings {
     int32_t KeepBelow = 0;
     int32_t HideTaskbar = 0;
     int32_t NationalHoliday = 1; // on unless the file says 0
+    int32_t Rokuyo = 0;          // the traditional calendar's toggles
+    int32_t Kyureki = 0;
+    int32_t Wareki = 0;
+    int32_t WeekStartMonday = 0;
 };
 
 // Decimal text of value: a minus sign for negatives, no leading zeros.

@@ -203,6 +203,9 @@ private:
     void applyOnAllDesktops(ToggleSave save);
     void applyKeepBelow(ToggleSave save);
     void applyHideTaskbar(ToggleSave save);
+    void applyKoyomi(ToggleSave save);
+    void applyWareki(ToggleSave save);
+    void applyWeekStart(ToggleSave save);
     void PlacementSettled();
     void showAtStart();
     TAboutForm *aboutForm();

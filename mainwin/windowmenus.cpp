@@ -38,6 +38,11 @@ constexpr Appended kAppended[] = {
     {CmdShowToday, "Show Today"},
     {CmdNationalHoliday, "National Holidays"},
     {0, nullptr},
+    {CmdRokuyo, "六曜"},
+    {CmdKyureki, "旧暦"},
+    {CmdWareki, "和暦"},
+    {CmdWeekStartMonday, "週の始まりを月曜日に"},
+    {0, nullptr},
     {CmdAbout, "About Ondrel"},
 };
 
@@ -55,7 +60,8 @@ const char kThemeIconName[] = "io.github.ondrel.Ondrel";
 bool isToggle(unsigned id)
 {
     return id == CmdMessageBeep || id == CmdShowToday || id == CmdNationalHoliday
-           || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar;
+           || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar || id == CmdRokuyo
+           || id == CmdKyureki || id == CmdWareki || id == CmdWeekStartMonday;
 }
 
 // The standard window commands as a Japanese desktop names them, with their
