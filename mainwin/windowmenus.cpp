@@ -33,15 +33,17 @@ struct Appended {
 // The items both menus carry after the standard commands, in order.
 constexpr Appended kAppended[] = {
     {0, nullptr},
-    {CmdFontColorStyle, "Font Color/Style"},
-    {CmdMessageBeep, "Message Beep"},
-    {CmdShowToday, "Show Today"},
-    {CmdNationalHoliday, "National Holidays"},
-    {0, nullptr},
+    // The traditional calendar's toggles first, so the items below keep
+    // their places counted from the menu's end.
     {CmdRokuyo, "六曜"},
     {CmdKyureki, "旧暦"},
     {CmdWareki, "和暦"},
     {CmdWeekStartMonday, "週の始まりを月曜日に"},
+    {0, nullptr},
+    {CmdFontColorStyle, "Font Color/Style"},
+    {CmdMessageBeep, "Message Beep"},
+    {CmdShowToday, "Show Today"},
+    {CmdNationalHoliday, "National Holidays"},
     {0, nullptr},
     {CmdAbout, "About Ondrel"},
 };
