@@ -217,7 +217,7 @@ void WindowMenus::setTitle(const QString &title)
 
 void WindowMenus::addItem(QMenu *menu, unsigned id, const char *text)
 {
-    QAction *act = menu->addAction(QString::fromLatin1(text));
+    QAction *act = menu->addAction(QString::fromUtf8(text));
     act->setData(id);
     if (isToggle(id))
         act->setCheckable(true);
