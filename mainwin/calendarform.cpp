@@ -260,7 +260,13 @@ void TCalendarForm::FormCreate()
     DecorateDays();
 
     startMinimizedFirstHalf();
-    showAtStart();
+    // Shown once the window manager has told the frame it will draw, or
+    // did not in time: so the window maps at its stored place.
+    if (m_placement->isPlaced())
+        showAtStart();
+    else
+        connect(m_placement, &WindowPlacement::placed, this, &TCalendarForm::showAtStart,
+                Qt::SingleShotConnection);
     weekp[0]->setFocus();
     platform::InstallHintTiming();
 }
@@ -441,7 +447,7 @@ void TCalendarForm::applyDecoration()
         const core::CellDecoration &cell = m_decor.cells[n];
         m_face->setColor(n, cell.color);
         m_face->setHint(n, Utf8(cell.hint));
-        m_face->setNote(n, Utf8(cell.note));
+        m_face->setNote(n, Utf8(cell.note), cell.color);
         m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
     }
 }
@@ -454,6 +460,7 @@ void TCalendarForm::paintEvent(QPaintEvent *event)
 
 void TCalendarForm::closeEvent(QCloseEvent *event)
 {
+    disconnect(m_placement, &WindowPlacement::placed, this, nullptr); // closed before it was shown
     FormCloseQuery();
     event->accept();
     emit closed();

@@ -11,6 +11,7 @@
 #include "controls/bigbevel.h"
 #include "core/calendar.h"
 #include "mainwin/dayfaceaccessible.h"
+#include "mainwin/paintratio.h"
 #include "platform/color.h"
 #include "platform/hinttiming.h"
 
@@ -19,6 +20,7 @@ namespace ondrel {
 namespace {
 
 constexpr int kBevelWidth = 2; // every day frame: raised, two rings
+constexpr int kNumberFlags = Qt::AlignCenter | Qt::TextForceLeftToRight;
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 
@@ -158,11 +160,12 @@ void TDayFace::setHint(int n, const QString &hint)
         m_cells[n].hint = hint;
 }
 
-void TDayFace::setNote(int n, const QString &note)
+void TDayFace::setNote(int n, const QString &note, core::Color color)
 {
-    if (!valid(n) || m_cells[n].note == note)
+    if (!valid(n) || (m_cells[n].note == note && m_cells[n].noteColor == color))
         return;
     m_cells[n].note = note;
+    m_cells[n].noteColor = color;
     update(m_cells[n].noteArea);
 }
 
@@ -184,6 +187,35 @@ void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
     c.mark = style;
     c.markColor = color;
     update(c.markArea);
+}
+
+void TDayFace::setBlinkCell(int n)
+{
+    if (!valid(n))
+        n = -1;
+    if (n == m_blinkCell)
+        return;
+    m_blinkCell = n;
+    m_blinkPictures.clear();
+}
+
+// The picture of the blinking cell's number as it is now, made the first
+// time; one of each face of the blink is kept, and any change to what the
+// number shows (caption, colour, font, size, scale) makes a new one.
+const TextPicture *TDayFace::blinkPicture(const Cell &cell, qreal ratio)
+{
+    constexpr std::size_t kKept = 2;
+    const int deviceTop = int(mapTo(window(), cell.number.topLeft()).y() * ratio);
+    for (const NumberPicture &p : m_blinkPictures)
+        if (p.caption == cell.caption && p.color == cell.color && p.size == cell.number.size()
+            && p.ratio == ratio && p.deviceTop == deviceTop && p.font == m_font)
+            return &p.picture;
+    if (m_blinkPictures.size() >= kKept)
+        m_blinkPictures.erase(m_blinkPictures.begin());
+    m_blinkPictures.push_back({cell.caption, cell.color, m_font, cell.number.size(), ratio, deviceTop,
+                               MakeTextPicture(cell.number.size(), ratio, deviceTop, m_font,
+                                               platform::ToQColor(cell.color), kNumberFlags, cell.caption)});
+    return &m_blinkPictures.back().picture;
 }
 
 QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : QString(); }
@@ -244,28 +276,43 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
               platform::ToQColor(platform::kBtnShadow, palette()));
     if (cell.caption.isEmpty())
         return;
-    drawText(painter, cell.number, cell.color, cell.caption);
-    if (!cell.note.isEmpty() && !cell.noteArea.isEmpty()) {
-        painter.setFont(m_noteFont);
-        drawText(painter, cell.noteArea, cell.color, cell.note);
-        painter.setFont(m_font);
+    if (!cell.note.isEmpty())
+        drawNote(painter, cell);
+    if (cell.number.isEmpty())
+        return;
+    // Centred in its rectangle and cut at its edges, as a label draws. The
+    // rectangle's corner is the origin, as a label's was: the centred text
+    // then falls on the same fractions of a device pixel at any scale.
+    const QRect inside(QPoint(0, 0), cell.number.size());
+    if (m_blinkCell >= 0 && &cell == &m_cells[std::size_t(m_blinkCell)]) {
+        const qreal ratio = PaintDeviceRatio(painter);
+        if (TextDrawnAsOutlines(m_font, ratio)) {
+            DrawTextPicture(painter, cell.number.topLeft(), *blinkPicture(cell, ratio), cell.number);
+            return;
+        }
     }
+    painter.translate(cell.number.topLeft());
+    painter.setClipRect(inside);
+    painter.setPen(platform::ToQColor(cell.color));
+    painter.drawText(inside, kNumberFlags, cell.caption);
+    painter.setClipping(false);
+    painter.translate(-cell.number.topLeft());
 }
 
-// Centred in its rectangle and cut at its edges, as a label draws. The
-// rectangle's corner is the origin, as a label's was: the centred text then
-// falls on the same fractions of a device pixel at any scale.
-void TDayFace::drawText(QPainter &painter, const QRect &rect, core::Color color, const QString &text)
+// In its band under the number, in the colour the decoration gave it: the
+// blink of today's number leaves it alone.
+void TDayFace::drawNote(QPainter &painter, const Cell &cell)
 {
-    if (rect.isEmpty())
+    if (cell.noteArea.isEmpty())
         return;
-    const QRect inside(QPoint(0, 0), rect.size());
-    painter.translate(rect.topLeft());
+    const QRect inside(QPoint(0, 0), cell.noteArea.size());
+    painter.save();
+    painter.setFont(m_noteFont);
+    painter.translate(cell.noteArea.topLeft());
     painter.setClipRect(inside);
-    painter.setPen(platform::ToQColor(color));
-    painter.drawText(inside, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
-    painter.setClipping(false);
-    painter.translate(-rect.topLeft());
+    painter.setPen(platform::ToQColor(cell.noteColor));
+    painter.drawText(inside, kNumberFlags, cell.note);
+    painter.restore();
 }
 
 void TDayFace::mousePressEvent(QMouseEvent *event)
