@@ -262,7 +262,9 @@ void TCalendarForm::FormCreate()
 
     startMinimizedFirstHalf();
     showAtStart();
-    weekp[0]->setFocus();
+    // The focus starts on the selected day, so a screen reader's first words
+    // are the day's, not a weekday header's.
+    m_face->setFocus(Qt::OtherFocusReason);
     platform::InstallHintTiming();
 }
 
@@ -316,7 +318,7 @@ void TCalendarForm::pageRefresh()
 
 void TCalendarForm::GoToNow()
 {
-    weekp[0]->setFocus();
+    m_face->setFocus(Qt::OtherFocusReason);
     core::ReadClock(Date, m_clock);
     TodayCell = FillMonthPage(Date.ViewDay);
     ApplyColumnColors();
@@ -326,7 +328,7 @@ void TCalendarForm::GoToNow()
 
 void TCalendarForm::pageBy(int button)
 {
-    weekp[0]->setFocus();
+    m_face->setFocus(Qt::OtherFocusReason); // off the button, onto the day it pages to
     core::PageBy(Date, button);
     pageRefresh();
 }
