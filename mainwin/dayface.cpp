@@ -81,8 +81,10 @@ void TDayFace::tellLater()
 void TDayFace::tell()
 {
     m_tellQueued = false;
-    if (!QAccessible::isActive())
+    if (!QAccessible::isActive()) {
+        m_toldKnown = false; // a client that comes later reads the names afresh; tell them all then
         return;
+    }
     const auto send = [this](QAccessible::Event type, int n) {
         QAccessibleEvent event(this, type);
         event.setChild(n);
@@ -90,7 +92,7 @@ void TDayFace::tell()
     };
     for (int n = 0; n < kCells; ++n) {
         QString name = accessibleCellName(n);
-        if (name != m_toldNames[n]) {
+        if (!m_toldKnown || name != m_toldNames[n]) {
             m_toldNames[n] = std::move(name);
             send(QAccessible::NameChanged, n);
         }
@@ -105,6 +107,7 @@ void TDayFace::tell()
     if (valid(m_selected) && hasFocus() && (moved || m_focusToTell))
         send(QAccessible::Focus, m_selected);
     m_toldSelected = m_selected;
+    m_toldKnown = true;
     m_focusToTell = false;
 }
 

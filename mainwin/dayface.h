@@ -115,6 +115,7 @@ private:
     // What assistive technology was last told.
     std::array<QString, kCells> m_toldNames;
     int m_toldSelected = -1;
+    bool m_toldKnown = false; // m_toldNames are what was told
     bool m_focusToTell = false;
     bool m_tellQueued = false;
 };
