@@ -108,6 +108,7 @@ int main(int argc, char *argv[])
     ondrel::platform::InstallFontSubstitutions();
     const ondrel::core::SystemClock clock;
     ondrel::platform::FileProfileStore store(profilePath);
+    store.setLockPause(ondrel::platform::EventLoopPause()); // the clock ticks while a write waits
     ondrel::ShowDayMessage(clock, store);
     if (ending)
         return 0;

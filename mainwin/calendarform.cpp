@@ -261,7 +261,13 @@ void TCalendarForm::FormCreate()
     DecorateDays();
 
     startMinimizedFirstHalf();
-    showAtStart();
+    // Shown once the window manager has told the frame it will draw, or
+    // did not in time: so the window maps at its stored place.
+    if (m_placement->isPlaced())
+        showAtStart();
+    else
+        connect(m_placement, &WindowPlacement::placed, this, &TCalendarForm::showAtStart,
+                Qt::SingleShotConnection);
     // The focus starts on the selected day, so a screen reader's first words
     // are the day's, not a weekday header's.
     m_face->setFocus(Qt::OtherFocusReason);
@@ -437,6 +443,7 @@ void TCalendarForm::paintEvent(QPaintEvent *event)
 
 void TCalendarForm::closeEvent(QCloseEvent *event)
 {
+    disconnect(m_placement, &WindowPlacement::placed, this, nullptr); // closed before it was shown
     FormCloseQuery();
     event->accept();
     emit closed();

@@ -11,6 +11,7 @@
 #include "controls/bigbevel.h"
 #include "core/calendar.h"
 #include "mainwin/dayfaceaccessible.h"
+#include "mainwin/paintratio.h"
 #include "platform/color.h"
 #include "platform/hinttiming.h"
 
@@ -19,6 +20,7 @@ namespace ondrel {
 namespace {
 
 constexpr int kBevelWidth = 2; // every day frame: raised, two rings
+constexpr int kNumberFlags = Qt::AlignCenter | Qt::TextForceLeftToRight;
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 
@@ -209,6 +211,35 @@ void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
         tellLater();
 }
 
+void TDayFace::setBlinkCell(int n)
+{
+    if (!valid(n))
+        n = -1;
+    if (n == m_blinkCell)
+        return;
+    m_blinkCell = n;
+    m_blinkPictures.clear();
+}
+
+// The picture of the blinking cell's number as it is now, made the first
+// time; one of each face of the blink is kept, and any change to what the
+// number shows (caption, colour, font, size, scale) makes a new one.
+const TextPicture *TDayFace::blinkPicture(const Cell &cell, qreal ratio)
+{
+    constexpr std::size_t kKept = 2;
+    const int deviceTop = int(mapTo(window(), cell.number.topLeft()).y() * ratio);
+    for (const NumberPicture &p : m_blinkPictures)
+        if (p.caption == cell.caption && p.color == cell.color && p.size == cell.number.size()
+            && p.ratio == ratio && p.deviceTop == deviceTop && p.font == m_font)
+            return &p.picture;
+    if (m_blinkPictures.size() >= kKept)
+        m_blinkPictures.erase(m_blinkPictures.begin());
+    m_blinkPictures.push_back({cell.caption, cell.color, m_font, cell.number.size(), ratio, deviceTop,
+                               MakeTextPicture(cell.number.size(), ratio, deviceTop, m_font,
+                                               platform::ToQColor(cell.color), kNumberFlags, cell.caption)});
+    return &m_blinkPictures.back().picture;
+}
+
 QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : QString(); }
 int TDayFace::dayOf(int n) const { return valid(n) ? m_cells[n].caption.toInt() : 0; }
 core::Color TDayFace::color(int n) const { return valid(n) ? m_cells[n].color : 0; }
@@ -269,10 +300,17 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     // rectangle's corner is the origin, as a label's was: the centred text
     // then falls on the same fractions of a device pixel at any scale.
     const QRect inside(QPoint(0, 0), cell.number.size());
+    if (m_blinkCell >= 0 && &cell == &m_cells[std::size_t(m_blinkCell)]) {
+        const qreal ratio = PaintDeviceRatio(painter);
+        if (TextDrawnAsOutlines(m_font, ratio)) {
+            DrawTextPicture(painter, cell.number.topLeft(), *blinkPicture(cell, ratio), cell.number);
+            return;
+        }
+    }
     painter.translate(cell.number.topLeft());
     painter.setClipRect(inside);
     painter.setPen(platform::ToQColor(cell.color));
-    painter.drawText(inside, Qt::AlignCenter | Qt::TextForceLeftToRight, cell.caption);
+    painter.drawText(inside, kNumberFlags, cell.caption);
     painter.setClipping(false);
     painter.translate(-cell.number.topLeft());
 }
