@@ -25,6 +25,8 @@ packages=(
   # real parts (a CalDAV server, a keyring, an independent expansion)
   libical-dev libsecret-1-dev ca-certificates radicale apache2-utils gnome-keyring libsecret-tools
   python3-recurring-ical-events python3-icalendar dbus-daemon
+  # what a screen reader hears: Orca and AT-SPI on a private session bus
+  orca at-spi2-core python3-pyatspi
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
