@@ -21,6 +21,8 @@ packages=(
   python3-xlib libcanberra-pulse
   # a session bus that stops answering, and a look at who is on a bus
   dbus-bin
+  # what a screen reader hears: Orca and AT-SPI on a private session bus
+  orca at-spi2-core python3-pyatspi
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file

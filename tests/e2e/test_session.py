@@ -220,7 +220,12 @@ def late_tray(t):
         icon = t.wait_until(t.tray_icon, timeout=10)
         if not t.check(icon is not None, "%s gets the icon" % label):
             return
-        img, drawn = t.shot_until(label.replace(" ", "-"), lambda im: len(im.colors(icon)) > 2, timeout=5)
+        # The tray may still move the icon into its slot: where it is now, at each shot.
+        def drawn_icon(im):
+            nonlocal icon
+            icon = t.tray_icon() or icon
+            return len(im.colors(icon)) > 2
+        img, drawn = t.shot_until(label.replace(" ", "-"), drawn_icon, timeout=5)
         t.check(drawn, "%s: the icon is drawn (%d colours)" % (label, len(img.colors(icon))))
         popup = open_menu(t, lambda: t.click(*icon.center, button=3))
         if t.check(popup is not None, "%s: the icon's menu opens" % label):

@@ -675,8 +675,10 @@ void TestLiveTray::iconShowsAndFollowsTitleAndIcon()
     QPixmap blue(16, 16);
     blue.fill(Qt::blue);
     f.window.setWindowIcon(QIcon(blue));
-    const QImage shown = icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.pixel(8, 8), qRgb(0, 0, 255));
+    const auto shown = [icon] {
+        return icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32).pixel(8, 8);
+    };
+    QTRY_COMPARE(shown(), qRgb(0, 0, 255));
 }
 
 void TestLiveTray::menuAndActivationWork()
