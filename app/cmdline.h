@@ -6,6 +6,7 @@
 // through, and a one-line error with status 2 for anything else.
 
 #include "core/holidays.h"
+#include "core/koyomi.h"
 
 #include <cstdio>
 #include <functional>
@@ -96,6 +97,15 @@ bool ParseInteger(std::string_view text, long long &value);
 // then ends with status 2).
 bool ParseHolidayYears(const std::vector<std::string> &args, core::YearRange &range,
                        std::string &error);
+
+// Reads the arguments that follow "--koyomi": FROM and, optionally, TO, each
+// a date YYYY-MM-DD (four, two and two digits) from 1873-01-01 to
+// 2100-12-31, with FROM <= TO; TO defaults to FROM. On failure (no argument,
+// more than two, not such a date, outside those days, reversed) returns
+// false, leaves from and to as they were and sets error to a one-line
+// message without a newline (the caller then ends with status 2).
+bool ParseKoyomiRange(const std::vector<std::string> &args, core::CivilDate &from, core::CivilDate &to,
+                      std::string &error);
 
 // True when word is one of Qt's own command-line options (-platform,
 // -display, -session, -style and the like, with one dash or two); takesValue

@@ -141,7 +141,8 @@ void TDayFace::setCellLayout(const core::PageLayout &layout)
 {
     QRect all;
     for (int n = 0; n < kCells; ++n)
-        all |= ToQRect(layout.daywaku[n]) | ToQRect(layout.dmark[n]) | ToQRect(layout.dayp[n]);
+        all |= ToQRect(layout.daywaku[n]) | ToQRect(layout.dmark[n]) | ToQRect(layout.dayp[n])
+               | ToQRect(layout.daynote[n]);
     const QPoint origin = all.topLeft();
     bool changed = geometry() != all;
     for (int n = 0; n < kCells; ++n) {
@@ -149,10 +150,14 @@ void TDayFace::setCellLayout(const core::PageLayout &layout)
         const QRect frame = ToQRect(layout.daywaku[n]).translated(-origin);
         const QRect mark = ToQRect(layout.dmark[n]).translated(-origin);
         const QRect number = ToQRect(layout.dayp[n]).translated(-origin);
-        if (c.frame != frame || c.markArea != mark || c.number != number) {
+        const QRect noteArea = layout.daynote[n].width > 0 && layout.daynote[n].height > 0
+                                   ? ToQRect(layout.daynote[n]).translated(-origin)
+                                   : QRect();
+        if (c.frame != frame || c.markArea != mark || c.number != number || c.noteArea != noteArea) {
             c.frame = frame;
             c.markArea = mark;
             c.number = number;
+            c.noteArea = noteArea;
             changed = true;
         }
     }
@@ -194,6 +199,23 @@ void TDayFace::setHint(int n, const QString &hint)
         return;
     m_cells[n].hint = hint;
     tellLater();
+}
+
+void TDayFace::setNote(int n, const QString &note, core::Color color)
+{
+    if (!valid(n) || (m_cells[n].note == note && m_cells[n].noteColor == color))
+        return;
+    m_cells[n].note = note;
+    m_cells[n].noteColor = color;
+    update(m_cells[n].noteArea);
+}
+
+void TDayFace::setNoteFont(const QFont &font)
+{
+    if (font == m_noteFont)
+        return;
+    m_noteFont = font;
+    update();
 }
 
 void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
@@ -244,6 +266,8 @@ QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : 
 int TDayFace::dayOf(int n) const { return valid(n) ? m_cells[n].caption.toInt() : 0; }
 core::Color TDayFace::color(int n) const { return valid(n) ? m_cells[n].color : 0; }
 QString TDayFace::hint(int n) const { return valid(n) ? m_cells[n].hint : QString(); }
+QString TDayFace::note(int n) const { return valid(n) ? m_cells[n].note : QString(); }
+QRect TDayFace::noteRect(int n) const { return valid(n) ? m_cells[n].noteArea : QRect(); }
 TBrushStyle TDayFace::markStyle(int n) const { return valid(n) ? m_cells[n].mark : bsClear; }
 core::Color TDayFace::markColor(int n) const { return valid(n) ? m_cells[n].markColor : 0; }
 QRect TDayFace::frameRect(int n) const { return valid(n) ? m_cells[n].frame : QRect(); }
@@ -258,7 +282,7 @@ int TDayFace::cellAt(const QPoint &pos) const
     return -1;
 }
 
-QRect TDayFace::bounds(const Cell &cell) const { return cell.frame | cell.markArea | cell.number; }
+QRect TDayFace::bounds(const Cell &cell) const { return cell.frame | cell.markArea | cell.number | cell.noteArea; }
 
 void TDayFace::paintEvent(QPaintEvent *event)
 {
@@ -294,7 +318,11 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     DrawBevel(painter, cell.frame, bsRaised, kBevelWidth,
               platform::ToQColor(platform::kBtnHighlight, palette()),
               platform::ToQColor(platform::kBtnShadow, palette()));
-    if (cell.caption.isEmpty() || cell.number.isEmpty())
+    if (cell.caption.isEmpty())
+        return;
+    if (!cell.note.isEmpty())
+        drawNote(painter, cell);
+    if (cell.number.isEmpty())
         return;
     // Centred in its rectangle and cut at its edges, as a label draws. The
     // rectangle's corner is the origin, as a label's was: the centred text
@@ -313,6 +341,22 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     painter.drawText(inside, kNumberFlags, cell.caption);
     painter.setClipping(false);
     painter.translate(-cell.number.topLeft());
+}
+
+// In its band under the number, in the colour the decoration gave it: the
+// blink of today's number leaves it alone.
+void TDayFace::drawNote(QPainter &painter, const Cell &cell)
+{
+    if (cell.noteArea.isEmpty())
+        return;
+    const QRect inside(QPoint(0, 0), cell.noteArea.size());
+    painter.save();
+    painter.setFont(m_noteFont);
+    painter.translate(cell.noteArea.topLeft());
+    painter.setClipRect(inside);
+    painter.setPen(platform::ToQColor(cell.noteColor));
+    painter.drawText(inside, kNumberFlags, cell.note);
+    painter.restore();
 }
 
 void TDayFace::mousePressEvent(QMouseEvent *event)

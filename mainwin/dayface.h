@@ -41,6 +41,9 @@ public:
     void setCaption(int n, const QString &caption); // "1".."31", empty outside the month
     void setColor(int n, core::Color color);         // the number's colour
     void setHint(int n, const QString &hint);         // empty for none
+    void setNote(int n, const QString &note, core::Color color); // the small text in the band under the number
+    // The font of every note.
+    void setNoteFont(const QFont &font);
     void setMark(int n, TBrushStyle style, core::Color color); // a clear mark's colour is no change
 
     // The cell whose number alternates at every tick (-1: none). Where the
@@ -52,6 +55,10 @@ public:
 
     // The page's year and month, for the names assistive technology reads.
     void setPageMonth(int year, int month);
+    // The weekday of the first column (0 Sunday, 1 Monday), for the columns'
+    // names assistive technology reads.
+    void setWeekStart(int weekStart) { m_weekStart = weekStart; }
+    int weekStart() const { return m_weekStart; }
     // The selected day's cell (-1: none on this page) and whether it shows
     // the focus frame: while the keyboard is in use.
     void setSelection(int n, bool focusFrame);
@@ -74,6 +81,9 @@ public:
     int dayOf(int n) const; // the caption's day number, 0 for an empty cell
     core::Color color(int n) const;
     QString hint(int n) const;
+    QString note(int n) const;
+    QRect noteRect(int n) const; // the band the note is drawn in, empty without notes
+    const QFont &noteFont() const { return m_noteFont; }
     TBrushStyle markStyle(int n) const;
     core::Color markColor(int n) const;
     QRect frameRect(int n) const;  // daywaku<N>
@@ -103,13 +113,16 @@ private:
         QString caption;
         core::Color color = 0;
         QString hint;
+        QString note;
+        core::Color noteColor = 0;
         TBrushStyle mark = bsClear;
         core::Color markColor = 0;
-        QRect frame, markArea, number; // face coordinates
+        QRect frame, markArea, number, noteArea; // face coordinates
     };
     static bool valid(int n) { return n >= 0 && n < kCells; }
     void drawCell(QPainter &painter, const Cell &cell);
     void drawFocusFrame(QPainter &painter, const Cell &cell);
+    void drawNote(QPainter &painter, const Cell &cell);
     QRect bounds(const Cell &cell) const;
     void tellLater();
     void tell();
@@ -130,6 +143,8 @@ private:
     int m_blinkCell = -1;
     std::vector<NumberPicture> m_blinkPictures;
     QFont m_font;
+    QFont m_noteFont;
+    int m_weekStart = 0;
     MarkHatch m_hatch;
     int m_pressed = -1; // the cell a left press went to, until its release
     int m_selected = -1;

@@ -181,7 +181,8 @@ QString DayFaceAccessible::columnDescription(int column) const
 {
     if (column < 0 || column >= kColumns)
         return QString();
-    return QString::fromUtf8(core::kWeekdayNames[column]) + QString::fromUtf8("曜日");
+    const int weekday = core::ColumnWeekday(column, face() ? face()->weekStart() : 0);
+    return QString::fromUtf8(core::kWeekdayNames[weekday]) + QString::fromUtf8("曜日");
 }
 
 int DayFaceAccessible::columnCount() const { return kColumns; }

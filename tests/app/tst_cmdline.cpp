@@ -98,6 +98,30 @@ void TestCommandLine::parse_data()
                                                << "ondrel: unexpected argument 'y' (see 'ondrel --help')\n";
     QTest::newRow("a Qt option's value is no word") << QStringList{"-style", "--version"} << true << 0 << ""
                                                     << "";
+
+    // The old calendar: one line a day, ascending, over 1873-01-01..2100-12-31 only.
+    const QString koyomiUsage = "usage: --koyomi FROM [TO], dates YYYY-MM-DD from 1873-01-01 to 2100-12-31\n";
+    QTest::newRow("--koyomi a day") << QStringList{"--koyomi", "2025-07-25"} << false << 0
+                                    << QString::fromUtf8("2025-07-25\t2025\t閏6\t1\t赤口\t\n") << "";
+    QTest::newRow("--koyomi first days")
+        << QStringList{"--koyomi", "1873-01-01", "1873-01-02"} << false << 0
+        << QString::fromUtf8("1873-01-01\t1872\t12\t3\t友引\t\n1873-01-02\t1872\t12\t4\t先負\t\n") << "";
+    QTest::newRow("--koyomi last day") << QStringList{"--koyomi", "2100-12-31", "2100-12-31"} << false << 0
+                                       << QString::fromUtf8("2100-12-31\t2100\t12\t1\t赤口\t\n") << "";
+    QTest::newRow("--koyomi before the first")
+        << QStringList{"--koyomi", "1872-12-31", "1873-01-05"} << false << 2 << ""
+        << "ondrel: --koyomi: FROM \"1872-12-31\" is outside the days 1873-01-01 to 2100-12-31\n";
+    QTest::newRow("--koyomi after the last")
+        << QStringList{"--koyomi", "2100-12-01", "2101-01-01"} << false << 2 << ""
+        << "ondrel: --koyomi: TO \"2101-01-01\" is outside the days 1873-01-01 to 2100-12-31\n";
+    QTest::newRow("--koyomi reversed") << QStringList{"--koyomi", "2020-01-02", "2020-01-01"} << false << 2 << ""
+                                       << "ondrel: --koyomi: FROM 2020-01-02 comes after TO 2020-01-01\n";
+    QTest::newRow("--koyomi no such day") << QStringList{"--koyomi", "2023-02-29"} << false << 2 << ""
+                                          << "ondrel: --koyomi: FROM \"2023-02-29\" is not a date YYYY-MM-DD; " + koyomiUsage;
+    QTest::newRow("--koyomi short month") << QStringList{"--koyomi", "2023-2-01"} << false << 2 << ""
+                                          << "ondrel: --koyomi: FROM \"2023-2-01\" is not a date YYYY-MM-DD; " + koyomiUsage;
+    QTest::newRow("--koyomi without a date") << QStringList{"--koyomi"} << false << 2 << ""
+                                             << "ondrel: option '--koyomi' needs FROM [TO] (see 'ondrel --help')\n";
 }
 
 void TestCommandLine::parse()
@@ -120,7 +144,7 @@ void TestCommandLine::helpTellsTheRules()
 {
     const std::string help = ProgramCommandLine("1.2.3").help();
     for (const char *part : {"ONDREL.INI", "$XDG_CONFIG_HOME/ondrel/ONDREL.INI", "~/.config/ondrel/ONDREL.INI",
-                             "/usr", "  -h, --help", "  -V, --version", "      --holidays FROM [TO]\n", "-display"})
+                             "/usr", "  -h, --help", "  -V, --version", "      --holidays FROM [TO]\n", "      --koyomi FROM [TO]\n", "-display"})
         QVERIFY2(help.find(part) != std::string::npos, part);
     for (const std::string_view line : {std::string_view(help)}) // plain text for the manual: no line over 80
         for (std::size_t start = 0, end; start < line.size(); start = end + 1) {

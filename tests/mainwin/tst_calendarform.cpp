@@ -293,7 +293,7 @@ void TestCalendarForm::doubleClickOnEmptyCellOpensNothing()
         static_cast<QDialog *>(modal)->reject();
     });
     f.doubleClickDay(0);
-    QTest::qWait(100);
+    QCoreApplication::processEvents(); // an opening queued by the click would have come now
     QVERIFY(!opened);
     QCOMPARE(int(form.Date.ViewDay), 20);
     // Leave no pending watcher for the next test.
