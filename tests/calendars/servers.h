@@ -14,13 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace testservers {
 
 // A child process, killed and reaped with the object.
 class Child {
 public:
-    Child() = default;
+    // A test that crashes takes its servers with it.
+    Child() { m_p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }); }
     Child(const Child &) = delete;
     ~Child() { stop(); }
 
