@@ -61,6 +61,13 @@ void WindowPlacement::apply(const QRect &outer)
     if (!w)
         return;
     m_wanted = outer;
+    // At a scale above 1 Qt writes an unset base size into the size hints
+    // as -1 times the scale, beside a resize increment of the scale;
+    // fluxbox reads the base as unsigned and makes the window 65534 pixels
+    // a side. A base of 0 is what the ICCCM means by none.
+    w->winId();
+    if (QWindow *handle = w->windowHandle())
+        handle->setBaseSize(QSize(0, 0));
     const qreal dpr = ratioAt(w, outer.center());
     platform::X11 *x = platform::X11::instance();
     QMargins frame;
