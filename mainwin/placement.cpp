@@ -116,7 +116,15 @@ void WindowPlacement::place(const QMargins &frame, qreal dpr)
 // stored outer bounds want it, unless the user has moved or resized it.
 void WindowPlacement::frameKnown()
 {
+    // Qt's xcb plugin maps a window it is asked to move while iconic, and
+    // fluxbox tells the frame of a window started minimized only then: the
+    // move waits for the first restore.
+    if (m_window && m_window->isMinimized()) {
+        m_frameAtRestore = true;
+        return;
+    }
     m_checkFrame = false;
+    m_frameAtRestore = false;
     platform::X11 *x = platform::X11::instance();
     if (!m_window || !x)
         return;
@@ -150,6 +158,8 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         case QEvent::WindowStateChange:
             if (m_window->isVisible())
                 m_settle.start();
+            if (m_frameAtRestore && !m_window->isMinimized())
+                frameKnown();
             break;
         default:
             break;

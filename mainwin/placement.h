@@ -60,6 +60,7 @@ private:
     QRect m_applied;        // the client area as placed
     QMargins m_assumed;     // device pixels
     bool m_checkFrame = false; // the frame was assumed, not told
+    bool m_frameAtRestore = false; // told while minimized: applied at the restore
     QTimer m_settle;
 };
 
