@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "platform/x11.h"
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kSettleMs = 1000;        // a drag or a resize has ended when nothing moved for this long
 constexpr int kFrameEstimateMs = 150;  // the window manager's answer on a loaded machine
+constexpr int kTitleGrip = 40;         // logical px of a title bar's width enough to drag it by
 
 int floorDiv(qreal v, qreal dpr) { return int(std::floor(v / dpr + 1e-9)); }
 int ceilDiv(qreal v, qreal dpr) { return int(std::ceil(v / dpr - 1e-9)); }
@@ -29,7 +32,54 @@ qreal ratioAt(const QWidget *window, const QPoint &logical)
     return window->devicePixelRatioF();
 }
 
+// The work area of every screen: what panels and docks leave of it, as the
+// window manager tells (_NET_WORKAREA, which Qt reads).
+std::vector<QRect> workAreas()
+{
+    std::vector<QRect> areas;
+    for (const QScreen *s : QGuiApplication::screens())
+        areas.push_back(s->availableGeometry());
+    return areas;
+}
+
+// The least move of [from, from + length) that puts at least need of it
+// in [lo, hi).
+int64_t overlapShift(int64_t from, int64_t length, int64_t need, int64_t lo, int64_t hi)
+{
+    if (std::min(from + length, hi) - std::max(from, lo) >= need)
+        return 0;
+    return from + length - need < lo ? lo + need - (from + length) : hi - need - from;
+}
+
 } // namespace
+
+QRect ShowTitleBar(const QRect &outer, int titleHeight, const std::vector<QRect> &workAreas)
+{
+    if (titleHeight <= 0)
+        return outer;
+    bool found = false;
+    int64_t bestX = 0, bestY = 0;
+    for (const QRect &a : workAreas) {
+        if (a.isEmpty())
+            continue;
+        const int64_t top = a.y();
+        const int64_t bottom = int64_t(a.y()) + a.height();
+        const int64_t height = std::min<int64_t>(titleHeight, a.height());
+        int64_t dy = 0;
+        if (outer.y() < top)
+            dy = top - outer.y();
+        else if (int64_t(outer.y()) + height > bottom)
+            dy = bottom - height - outer.y();
+        const int64_t need = std::min<int64_t>({kTitleGrip, outer.width(), a.width()});
+        const int64_t dx = overlapShift(outer.x(), outer.width(), need, a.x(), int64_t(a.x()) + a.width());
+        if (!found || std::abs(dx) + std::abs(dy) < std::abs(bestX) + std::abs(bestY)) {
+            found = true;
+            bestX = dx;
+            bestY = dy;
+        }
+    }
+    return found ? outer.translated(int(bestX), int(bestY)) : outer;
+}
 
 QSize ClientSizeForOuter(const QSize &outer, const QMargins &frame, qreal dpr)
 {
@@ -91,6 +141,7 @@ void WindowPlacement::apply(const QRect &outer)
                              qRound(m.bottom() * dpr));
         }
     }
+    m_wanted = ShowTitleBar(outer, ceilDiv(frame.top(), dpr), workAreas());
     place(frame, dpr);
 }
 
@@ -129,9 +180,14 @@ void WindowPlacement::frameKnown()
     if (!m_window || !x)
         return;
     const auto real = x->frameExtents(m_window);
-    if (!real || *real == m_assumed || m_window->geometry() != m_applied)
+    if (!real || m_window->geometry() != m_applied)
         return;
-    place(*real, ratioAt(m_window, m_wanted.center()));
+    const qreal dpr = ratioAt(m_window, m_wanted.center());
+    const QRect wanted = ShowTitleBar(m_wanted, ceilDiv(real->top(), dpr), workAreas());
+    if (*real == m_assumed && wanted == m_wanted)
+        return;
+    m_wanted = wanted;
+    place(*real, dpr);
 }
 
 QRect WindowPlacement::outer() const
