@@ -27,7 +27,9 @@ A test script looks like this:
 Running `python3 test_x.py PROGRAM [RESULTS_DIR]` runs each test function in
 a Session of its own: a fresh temporary directory holding a copy of PROGRAM
 (the program keeps ONDREL.INI beside itself, so the file lands there), an
-Xvfb on a free display and openbox on it. Everything the session started is
+Xvfb on a free display and a window manager on it: openbox, or the one
+ONDREL_E2E_WM names, or the one harness.under(wm, test) gives a test
+(WINDOW_MANAGERS lists them). Everything the session started is
 killed when the function returns or raises, and the directory is removed.
 A check failing does not stop the function; an exception does (counted as
 one failure, with its traceback). The script ends with "N passed, N failed"
@@ -44,7 +46,7 @@ Session, in the order a test usually uses it:
   env                           a dict of more environment variables for the
                                 program and every tool the session runs
   write_ini(text_or_bytes)      pre-writes ONDREL.INI (str is encoded cp932)
-  launch(faketime=None, args=(), env=None)
+  launch(faketime=None, args=(), env=None, address_space=None)
                                 starts the program; faketime is a libfaketime
                                 time such as "@2026-05-04 23:59:57" (a
                                 running clock starting at that local time);
@@ -87,6 +89,7 @@ of w x h, in client coordinates, so tests can aim clicks and crop pixels.
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -163,6 +166,16 @@ class Rect:
 
 
 SCREEN = Rect(0, 0, SCREEN_W, SCREEN_H)
+
+# The window managers a session can run, each as a user's session starts it
+# (MARKER: a file openbox touches once it is up). fluxbox and icewm bring
+# their own panel with a system tray; openbox and metacity have none.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable", "--startup", "touch MARKER"],
+    "fluxbox": ["fluxbox"],
+    "icewm": ["icewm"],
+    "metacity": ["metacity", "--no-composite"],
+}
 
 
 class Layout:
@@ -337,7 +350,8 @@ class Session:
     """One fresh directory, X server, window manager and (once launched)
     program. Use as a context manager; teardown kills all of them."""
 
-    def __init__(self, program, results_dir, name):
+    def __init__(self, program, results_dir, name, wm=None):
+        self.wm = wm or os.environ.get("ONDREL_E2E_WM") or "openbox"
         self.program_src = os.path.abspath(program)
         self.name = name
         self.results = os.path.join(results_dir, name)
@@ -376,9 +390,12 @@ class Session:
         self.teardown()
         return False
 
-    def _spawn(self, name, argv, env=None, **kw):
-        proc = subprocess.Popen(argv, env=env, start_new_session=True,
-                                preexec_fn=_die_with_parent, **kw)
+    def _spawn(self, name, argv, env=None, address_space=None, **kw):
+        def prepare():
+            _die_with_parent()
+            if address_space:
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+        proc = subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=prepare, **kw)
         self.procs.append((name, proc))
         return proc
 
@@ -403,11 +420,29 @@ class Session:
         else:
             raise HarnessError("Xvfb did not start")
         log("Xvfb on :%d" % self.display)
-        marker = os.path.join(self.dir, "openbox-ready")
-        self._spawn("openbox", ["openbox", "--sm-disable", "--startup", "touch " + marker],
-                    env=self._env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._wait(lambda: os.path.exists(marker), 20, "openbox start-up")
-        log("openbox ready")
+        self._start_wm()
+
+    def _start_wm(self):
+        if self.wm not in WINDOW_MANAGERS:
+            raise HarnessError("no such window manager in the harness: %s" % self.wm)
+        marker = os.path.join(self.dir, "wm-ready")
+        argv = [a.replace("MARKER", marker) for a in WINDOW_MANAGERS[self.wm]]
+        self._spawn(self.wm, argv, env=self._env(), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        if self.wm == "openbox":
+            self._wait(lambda: os.path.exists(marker), 20, "openbox start-up")
+        else:
+            # The others say nothing: they are up once they have put their
+            # check window on the root.
+            self._wait(self._wm_ready, 20, "%s start-up" % self.wm)
+            time.sleep(0.5)  # the panel and the rest of its start-up
+        log("%s ready" % self.wm)
+
+    def _wm_ready(self):
+        d = self.x_display()
+        root = d.screen().root
+        prop = root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), X.AnyPropertyType)
+        return bool(prop and len(prop.value) and prop.value[0])
 
     def _start_xvfb(self):
         """Starts an Xvfb that picks a free display and writes its number to
@@ -493,10 +528,11 @@ class Session:
         return self._spawn(os.path.basename(argv[0]), list(argv), env=self._env(),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def launch(self, faketime=None, args=(), env=None):
+    def launch(self, faketime=None, args=(), env=None, address_space=None):
         """Starts the program in its directory (nothing is passed to it but
         DISPLAY, XDG_RUNTIME_DIR and what env adds; HOME is an empty
-        directory of the session)."""
+        directory of the session). address_space: a limit in bytes for a
+        test whose failure could take the shared machine's memory."""
         if self.app is not None and self.app.poll() is None:
             raise HarnessError("the program is still running")
         extra = env or {}
@@ -513,7 +549,7 @@ class Session:
         self.runs += 1
         logpath = os.path.join(self.results, "program-%d.log" % self.runs)
         self.app_log = open(logpath, "wb")
-        self.app = self._spawn("ondrel", argv, env=env, cwd=self.dir,
+        self.app = self._spawn("ondrel", argv, env=env, cwd=self.dir, address_space=address_space,
                                stdout=self.app_log, stderr=subprocess.STDOUT)
         self.launched_at = time.monotonic()
         log("started %s (run %d%s), output in %s" % (
@@ -840,6 +876,16 @@ def _unescape(s):
     return raw.decode("utf-8", errors="replace")
 
 
+def under(wm, test):
+    """test run in a session of window manager wm (see WINDOW_MANAGERS)."""
+    def run(t):
+        return test(t)
+    run.__name__ = "%s_%s" % (test.__name__, wm)
+    run.__doc__ = test.__doc__
+    run.wm = wm
+    return run
+
+
 def main(tests):
     if len(sys.argv) < 2:
         print("usage: %s PROGRAM [RESULTS_DIR]" % sys.argv[0])
@@ -854,17 +900,22 @@ def main(tests):
         "ONDREL_E2E_RESULTS",
         os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(program))),
                      "e2e-results"))
+    if os.environ.get("ONDREL_E2E_WM"):
+        script += "-" + os.environ["ONDREL_E2E_WM"]  # the same script under another manager beside it
     results = os.path.join(results, script)
     os.makedirs(results, exist_ok=True)
     # ctest's timeout sends SIGTERM first: turn it into teardown
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     passed = failed = 0
+    only = os.environ.get("ONDREL_E2E_TESTS")  # a regular expression: run only the tests it finds
+    if only:
+        tests = [test for test in tests if re.search(only, test.__name__)]
     try:
         for test in tests:
             print("== %s" % test.__name__, flush=True)
             session = None
             try:
-                with Session(program, results, test.__name__) as session:
+                with Session(program, results, test.__name__, getattr(test, "wm", None)) as session:
                     test(session)
             except Exception:
                 traceback.print_exc()
