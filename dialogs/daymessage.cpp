@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/daymessage.h"
 
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
-#include <QShowEvent>
 #include <QTimer>
 
 #include "core/calendar.h"
@@ -142,7 +141,7 @@ bool TDayMessageForm::event(QEvent *event)
 {
     // The type first: a deferred delete ends this object inside QDialog::event.
     const auto type = event->type();
-    const bool handled = QDialog::event(event);
+    const bool handled = FormDialog::event(event);
     if ((type == QEvent::Move || type == QEvent::WindowActivate || type == QEvent::Resize)
         && !m_pointerDone && isVisible() && frameGeometry().size() != size()) {
         // Framed: the re-centring by the real frame runs in this same event;
@@ -160,19 +159,6 @@ void TDayMessageForm::pointerAside()
     m_pointerWait->stop();
     if (const auto to = PointerOutOfTheWay(frameGeometry(), platform::CursorPos()))
         platform::SetCursorPos(*to);
-}
-
-void TDayMessageForm::keyPressEvent(QKeyEvent *event)
-{
-    if (!SwallowDialogKey(event))
-        QDialog::keyPressEvent(event);
-}
-
-void TDayMessageForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TDayMessageForm::FormShow()

@@ -5,7 +5,7 @@
 // holidays, else (Show Today on) today's date; always on top, closing itself
 // after 5 s.
 
-#include <QDialog>
+#include "dialogs/formdialog.h"
 #include <QPoint>
 #include <QRect>
 #include <functional>
@@ -15,9 +15,7 @@
 #include "core/clock.h"
 #include "core/profilestore.h"
 
-class QKeyEvent;
 class QLabel;
-class QShowEvent;
 class QTimer;
 
 namespace ondrel {
@@ -46,7 +44,7 @@ struct DayMessageOptions {
     std::function<void()> beep;  // empty: the desktop's information sound
 };
 
-class TDayMessageForm : public QDialog {
+class TDayMessageForm : public FormDialog {
     Q_OBJECT
 public:
     // FormCreate: centres the window and fills the panel from store (which
@@ -64,13 +62,10 @@ public:
     int HasScheduleText = 0;
 
 protected:
-    bool event(QEvent *event) override;         // the frame becoming known
-    void showEvent(QShowEvent *event) override; // FormShow
-    // Keys never end a showing: only the timer and the close button do.
-    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override; // the frame becoming known
 
 private:
-    void FormShow();
+    void FormShow() override;
     void Timer1Timer();
     void pointerAside();
 
