@@ -237,8 +237,18 @@ TOGGLES = [  # label, Up presses from the menu's end, key, what the window manag
     ("On All Desktops", 9, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
     ("Keep Below Windows", 8, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
     ("Hide from Taskbar", 7, "HideTaskbar",
-     lambda t, wid: {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= t.net_wm_state(wid)),
+     lambda t, wid: supported(t, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+     <= t.net_wm_state(wid)),
 ]
+
+
+def supported(t, names):
+    """Those of names the window manager lists in _NET_SUPPORTED (fluxbox has
+    no pagers, and no _NET_WM_STATE_SKIP_PAGER)."""
+    d = t.x_display()
+    prop = d.screen().root.get_full_property(d.intern_atom("_NET_SUPPORTED"), 0)
+    listed = {d.get_atom_name(a) for a in (prop.value if prop else [])}
+    return {n for n in names if n in listed}
 
 
 def icon_names(t, wid):
