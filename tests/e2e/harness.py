@@ -75,7 +75,8 @@ Session, in the order a test usually uses it:
                                 display (closed at teardown)
   start_tray() -> Popen          trayer, an XEmbed system tray, once it owns
                                 the tray selection
-  tray_icon() -> Rect or None   where the program's icon sits in the tray
+  tray_icon() -> Rect or None   where the program's icon sits in a tray
+  wm_tray()                     whether the window manager has a tray of its own
   wait_exit(timeout) -> exit code
   read_ini() -> Ini; ini_bytes() -> bytes
   check(cond, what), check_eq(actual, expected, what)
@@ -169,15 +170,17 @@ class Rect:
 
 
 SCREEN = Rect(0, 0, SCREEN_W, SCREEN_H)
+TRAY_ICON_MAX = 64  # px: a tray slot; the calendar's own windows are larger
 
 # The window managers a session can run, each as a user's session starts it
 # (MARKER: a file openbox touches once it is up). fluxbox and icewm bring
-# their own panel with a system tray; openbox and metacity have none.
+# their own panel with a system tray; openbox and metacity have none, and
+# metacity is a compositing manager too.
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable", "--startup", "touch MARKER"],
     "fluxbox": ["fluxbox"],
     "icewm": ["icewm"],
-    "metacity": ["metacity", "--no-composite"],
+    "metacity": ["metacity"],
 }
 
 
@@ -804,8 +807,9 @@ class Session(Checks):
         return tray
 
     def tray_icon(self):
-        """The screen rectangle of the program's window embedded in trayer's
-        panel (WM_CLASS class "Ondrel"), or None."""
+        """The screen rectangle of the program's icon embedded in a system tray
+        (trayer's, or a window manager's own): a small window of WM_CLASS
+        class "Ondrel" somewhere in the tree, or None."""
         # A window that goes while xwininfo walks the tree fails it: ask again.
         for attempt in range(5):
             res = subprocess.run(["xwininfo", "-root", "-tree"], env=self._env(), capture_output=True,
@@ -814,20 +818,20 @@ class Session(Checks):
                 break
             time.sleep(0.1)
         out = res.stdout.decode("utf-8", errors="replace")
-        panel_depth = None
         for line in out.splitlines():
-            depth = len(line) - len(line.lstrip())
-            if panel_depth is not None and depth <= panel_depth:
-                panel_depth = None
-            if '("panel" "trayer")' in line:
-                panel_depth = depth
-            elif panel_depth is not None and re.search(r'\("[^"]*" "Ondrel"\)', line):
-                m = re.search(r"(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
-                if m:
-                    w, h, x, y = (int(v) for v in m.groups())
-                    if w > 1 and h > 1:
-                        return Rect(x, y, w, h)
+            if not re.search(r'\("[^"]*" "Ondrel"\)', line):
+                continue
+            m = re.search(r"(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
+            if m:
+                w, h, x, y = (int(v) for v in m.groups())
+                if 1 < w <= TRAY_ICON_MAX and 1 < h <= TRAY_ICON_MAX:
+                    return Rect(x, y, w, h)
         return None
+
+    def wm_tray(self):
+        """Whether the window manager brought a system tray of its own
+        (fluxbox's toolbar, icewm's taskbar)."""
+        return self.selection_owner("_NET_SYSTEM_TRAY_S0") not in (0, X.NONE)
 
     def wm_close(self, wid):
         client_message(self.x_display(), wid, "_NET_CLOSE_WINDOW", [0, 2])

@@ -214,6 +214,9 @@ def late_tray(t):
     t.launch()
     wid = t.wait_window()
     time.sleep(2.0)
+    if t.wm_tray():
+        own_tray(t, wid)
+        return
     t.check(t.tray_icon() is None, "no tray, no icon")
     for label in ("a tray started late", "the tray restarted"):
         tray = t.start_tray()
@@ -229,6 +232,21 @@ def late_tray(t):
         tray.wait(5)
         t.wait_until(lambda: t.tray_icon() is None, timeout=5)
     t.check(t.alive(), "still running")
+    t.close(wid)
+    t.check_eq(t.wait_exit(10), 0, "closes normally")
+
+
+def own_tray(t, wid):
+    """A window manager with a tray of its own (fluxbox, icewm): the icon is
+    in it from the start; no other tray can start while it holds the tray."""
+    icon = t.wait_until(t.tray_icon, timeout=10)
+    if not t.check(icon is not None, "%s's own tray has the icon" % t.wm):
+        return
+    img, drawn = t.shot_until("own-tray", lambda im: len(im.colors(icon)) > 2, timeout=5)
+    t.check(drawn, "the icon is drawn (%d colours)" % len(img.colors(icon)))
+    popup = open_menu(t, lambda: t.click(*icon.center, button=3))
+    if t.check(popup is not None, "the icon's menu opens"):
+        dismiss(t, popup, "Escape")
     t.close(wid)
     t.check_eq(t.wait_exit(10), 0, "closes normally")
 
@@ -257,6 +275,9 @@ def icon_names(t, wid):
 
 
 def desktop_toggles(t):
+    # A wallpaper, as a desktop has: under a compositing manager (metacity's)
+    # a window without one is translucent and kept below whatever the toggle says.
+    t.run("hsetroot", "-solid", "#2a3f54")
     t.write_ini(placement_ini(300, 200, 320, 240))
     t.launch()
     wid = t.wait_window()

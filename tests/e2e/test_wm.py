@@ -17,7 +17,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Layout, Rect, under  # noqa: E402
-from test_session import POS, desktop_toggles, placement_ini, stored  # noqa: E402
+from test_session import POS, desktop_toggles, late_tray, placement_ini, stored  # noqa: E402
 from Xlib import X, Xatom  # noqa: E402
 
 # Enough for the program many times over; a window the size of 32767² at
@@ -222,4 +222,5 @@ if __name__ == "__main__":
     harness.main([under("fluxbox", fluxbox_scaled_stored_placement),
                   under("fluxbox", fluxbox_minimized_start)]
                  + [under(wm, panel_and_title_bar) for wm in ("openbox", "fluxbox", "icewm", "metacity")]
-                 + [under(wm, desktop_toggles) for wm in ("icewm", "fluxbox")])
+                 + [under(wm, desktop_toggles) for wm in ("icewm", "fluxbox")]
+                 + [under(wm, late_tray) for wm in ("icewm", "fluxbox")])
