@@ -65,11 +65,11 @@ QRect ShowTitleBar(const QRect &outer, int titleHeight, const std::vector<QRect>
         const int64_t top = a.y();
         const int64_t bottom = int64_t(a.y()) + a.height();
         const int64_t height = std::min<int64_t>(titleHeight, a.height());
+        // Half of its height is enough to take hold of; less is moved all in.
+        const int64_t shown = std::min(int64_t(outer.y()) + height, bottom) - std::max<int64_t>(outer.y(), top);
         int64_t dy = 0;
-        if (outer.y() < top)
-            dy = top - outer.y();
-        else if (int64_t(outer.y()) + height > bottom)
-            dy = bottom - height - outer.y();
+        if (2 * shown < height)
+            dy = outer.y() < top ? top - outer.y() : bottom - height - outer.y();
         const int64_t need = std::min<int64_t>({kTitleGrip, outer.width(), a.width()});
         const int64_t dx = overlapShift(outer.x(), outer.width(), need, a.x(), int64_t(a.x()) + a.width());
         if (!found || std::abs(dx) + std::abs(dy) < std::abs(bestX) + std::abs(bestY)) {

@@ -31,11 +31,11 @@ QSize ClientSizeForOuter(const QSize &outer, const QMargins &frame, qreal dpr);
 QRect OuterForClient(const QPoint &origin, const QSize &client, const QMargins &frame, qreal dpr);
 
 // Where a window of outer bounds (logical pixels) shows its title bar, the
-// top titleHeight pixels of its frame: where it is when all of the title
-// bar's height and at least 40 pixels of its width (all of it, when
-// narrower) lie in one of workAreas; else moved just enough, toward the work
-// area that needs the least move: down or up, and left or right when too
-// little of its width meets that area. The size never changes. titleHeight
+// top titleHeight pixels of its frame: where it is when at least half of the
+// title bar's height and 40 pixels of its width (all of it, when narrower)
+// lie in one of workAreas; else moved just enough that all of its height
+// and those 40 pixels do, toward the work area that needs the least move:
+// down or up, and left or right when too little of its width meets it. The size never changes. titleHeight
 // 0 (no frame to drag) or no work areas: outer as it is.
 QRect ShowTitleBar(const QRect &outer, int titleHeight, const std::vector<QRect> &workAreas);
 

@@ -204,10 +204,10 @@ def panel_and_title_bar(t):
         t.check_eq(t.wait_exit(10), 0, "%s, %s: closes normally" % (t.wm, label))
     if t.wm in PULL_ONTO_SCREEN:
         return
-    # Half of the title bar below the work area's bottom edge: up just
+    # Most of the title bar below the work area's bottom edge: up just
     # enough (openbox then keeps a little more of the frame on the screen).
     bottom = area.y + area.h
-    t.write_ini(placement_ini(200, bottom - top // 2, 320, 240))
+    t.write_ini(placement_ini(200, bottom - top // 3, 320, 240))
     t.launch()
     wid = t.wait_window()
     time.sleep(0.8)

@@ -122,7 +122,9 @@ void TestPlacement::showTitleBar_data()
     QTest::newRow("above the screen, a few pixels showing") << QRect(200, -230, 320, 240) << 20
                                                             << QPoint(200, 24);
     QTest::newRow("under the panel") << QRect(300, 10, 320, 240) << 20 << QPoint(300, 24);
-    QTest::newRow("half below the bottom") << QRect(200, 790, 320, 240) << 20 << QPoint(200, 780);
+    QTest::newRow("half under the panel stays") << QRect(300, 14, 320, 240) << 20 << QPoint(300, 14);
+    QTest::newRow("less than half showing") << QRect(300, -11, 320, 240) << 20 << QPoint(300, 24);
+    QTest::newRow("most of it below the bottom") << QRect(200, 792, 320, 240) << 20 << QPoint(200, 780);
     QTest::newRow("leaning over the left edge") << QRect(-150, 200, 320, 240) << 20 << QPoint(-150, 200);
     QTest::newRow("10 pixels left of the left edge") << QRect(-310, 200, 320, 240) << 20 << QPoint(-280, 200);
     QTest::newRow("narrow, 5 pixels showing") << QRect(-15, 200, 20, 100) << 20 << QPoint(0, 200);
