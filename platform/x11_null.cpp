@@ -39,7 +39,7 @@ void X11::setWindowStates(QWidget *, const QList<QByteArray> &, bool) {}
 void X11::setWinLayer(QWidget *, uint32_t) {}
 void X11::setOnAllDesktops(QWidget *, bool) {}
 std::optional<QMargins> X11::frameExtents(const QWidget *) { return std::nullopt; }
-std::optional<QMargins> X11::estimateFrameExtents(QWidget *, int) { return std::nullopt; }
+bool X11::requestFrameExtents(QWidget *) { return false; }
 void X11::writeIconName(QWidget *, const QString &) {}
 
 } // namespace ondrel::platform
