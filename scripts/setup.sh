@@ -15,12 +15,18 @@ packages=(
   qt6-translations-l10n
   # running and testing under a virtual display
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime trayer
+  # window managers beside openbox that the e2e tests try
+  fluxbox icewm metacity
   # desktops' own wallpaper settings, read on a private session bus
   libglib2.0-bin dbus-daemon dconf-service dconf-gsettings-backend
   gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   python3-xlib libcanberra-pulse
   # a session bus that stops answering, and a look at who is on a bus
   dbus-bin
+  # the user's calendars: iCalendar, the Secret Service, and their tests'
+  # real parts (a CalDAV server, a keyring, an independent expansion)
+  libical-dev libsecret-1-dev ca-certificates radicale apache2-utils gnome-keyring libsecret-tools
+  python3-recurring-ical-events python3-icalendar dbus-daemon
   # what a screen reader hears: Orca and AT-SPI on a private session bus
   orca at-spi2-core python3-pyatspi
   # hardening, benchmarks and packaging
