@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/cmdline.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "app/calendarcommands.h"
 #include "app/entrycommands.h"
 
 #include "core/calendar.h"
@@ -89,6 +93,18 @@ CommandLineResult CommandLine::error(const std::string &what) const
     return r;
 }
 
+namespace {
+
+// "-5": a negative number is an option's argument (a year to refuse in
+// words), not an option.
+bool negativeNumber(std::string_view word)
+{
+    return word.size() > 1 && word[0] == '-'
+        && word.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
+} // namespace
+
 CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
 {
     // The whole line is checked first: one wrong word and nothing runs.
@@ -100,7 +116,7 @@ CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
         if (const CommandLineOption *o = find(word)) {
             std::vector<std::string> values;
             while (int(values.size()) < o->maxArgs && i + 1 < args.size()
-                   && (args[i + 1].empty() || args[i + 1][0] != '-'))
+                   && (args[i + 1].empty() || args[i + 1][0] != '-' || negativeNumber(args[i + 1])))
                 values.push_back(args[++i]);
             if (int(values.size()) < o->minArgs)
                 return error("option '" + word + "' needs " + o->argNames);
@@ -119,7 +135,10 @@ CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
                     break;
                 }
             }
-            if (!first && (o->run || o == &m_options.front())) {
+            if (o->run || o == &m_options.front()) {
+                // Each of these does one thing and ends: a second would be left undone.
+                if (first)
+                    return error("options '" + first->name + "' and '" + o->name + "' cannot be used together");
                 first = o;
                 firstValues = std::move(values);
             }
@@ -141,6 +160,23 @@ CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
         return r;
     }
     return first->run(firstValues);
+}
+
+int EmitResult(const CommandLineResult &result, std::FILE *out, std::FILE *err)
+{
+    int status = result.status;
+    errno = 0;
+    const bool written = std::fwrite(result.out.data(), 1, result.out.size(), out) == result.out.size()
+        && std::fflush(out) == 0 && !std::ferror(out);
+    const int why = errno;
+    std::fputs(result.err.c_str(), err);
+    if (!written) {
+        std::fprintf(err, "ondrel: cannot write the output: %s\n",
+                     why != 0 ? std::strerror(why) : "write error");
+        status = 1;
+    }
+    std::fflush(err);
+    return status;
 }
 
 std::string CommandLine::help() const
@@ -344,6 +380,7 @@ CommandLine ProgramCommandLine(const std::string &version)
                 return r;
             }});
     AddEntryOptions(cl);
+    AddCalendarOptions(cl);
     return cl;
 }
 

@@ -8,6 +8,7 @@
 #include "core/holidays.h"
 #include "core/koyomi.h"
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 #include <string>
@@ -52,8 +53,9 @@ public:
     void add(CommandLineOption option);
 
     // args as main gets them, the program's path first. A wrong word
-    // anywhere gives status 2 and one line on standard error; else the first
-    // option that runs decides the result.
+    // anywhere, or two options that each act and end (--help among them),
+    // give status 2 and one line on standard error; else the option that
+    // runs decides the result. A negative number ("-5") is an argument.
     CommandLineResult parse(const std::vector<std::string> &args) const;
 
     // The text of --help: usage, intro, the options, a word on Qt's.
@@ -67,6 +69,11 @@ private:
     std::string m_intro;
     std::vector<CommandLineOption> m_options;
 };
+
+// Writes result.out to out and result.err to err, and gives the status to
+// end with: result.status, or 1 after one more line on err when out did not
+// take all of it (a full disk, a closed descriptor).
+int EmitResult(const CommandLineResult &result, std::FILE *out, std::FILE *err);
 
 // The program's own command line: --help and --version (-V). version is
 // the text after "ondrel " that --version prints.

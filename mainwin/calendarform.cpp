@@ -267,7 +267,9 @@ void TCalendarForm::FormCreate()
     else
         connect(m_placement, &WindowPlacement::placed, this, &TCalendarForm::showAtStart,
                 Qt::SingleShotConnection);
-    weekp[0]->setFocus();
+    // The focus starts on the selected day, so a screen reader's first words
+    // are the day's, not a weekday header's.
+    m_face->setFocus(Qt::OtherFocusReason);
     platform::InstallHintTiming();
 }
 
@@ -339,7 +341,7 @@ void TCalendarForm::pageRefresh()
 
 void TCalendarForm::GoToNow()
 {
-    weekp[0]->setFocus();
+    m_face->setFocus(Qt::OtherFocusReason);
     core::ReadClock(Date, m_clock);
     TodayCell = FillMonthPage(Date.ViewDay);
     ApplyColumnColors();
@@ -349,7 +351,7 @@ void TCalendarForm::GoToNow()
 
 void TCalendarForm::pageBy(int button)
 {
-    weekp[0]->setFocus();
+    m_face->setFocus(Qt::OtherFocusReason); // off the button, onto the day it pages to
     core::PageBy(Date, button);
     pageRefresh();
 }

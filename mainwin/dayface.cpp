@@ -49,6 +49,7 @@ void TDayFace::setPageMonth(int year, int month)
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+    tellLater();
 }
 
 void TDayFace::setSelection(int n, bool focusFrame)
@@ -64,12 +65,52 @@ void TDayFace::setSelection(int n, bool focusFrame)
     m_focusFrame = focusFrame;
     if (m_focusFrame && valid(m_selected))
         update(m_cells[m_selected].frame);
-    // A screen reader follows the selected day while the face has the focus.
-    if (moved && valid(n) && hasFocus() && QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::Focus);
+    if (moved)
+        tellLater();
+}
+
+// What changed in one go (a page's captions, hints and marks, the selection)
+// is told once it is all made, names first: a screen reader that caches the
+// cells' names then reads the new page when the focus event makes it speak.
+void TDayFace::tellLater()
+{
+    if (m_tellQueued)
+        return;
+    m_tellQueued = true;
+    QMetaObject::invokeMethod(this, &TDayFace::tell, Qt::QueuedConnection);
+}
+
+void TDayFace::tell()
+{
+    m_tellQueued = false;
+    if (!QAccessible::isActive()) {
+        m_toldKnown = false; // a client that comes later reads the names afresh; tell them all then
+        return;
+    }
+    const auto send = [this](QAccessible::Event type, int n) {
+        QAccessibleEvent event(this, type);
         event.setChild(n);
         QAccessible::updateAccessibility(&event);
+    };
+    for (int n = 0; n < kCells; ++n) {
+        QString name = accessibleCellName(n);
+        if (!m_toldKnown || name != m_toldNames[n]) {
+            m_toldNames[n] = std::move(name);
+            send(QAccessible::NameChanged, n);
+        }
     }
+    const bool moved = m_toldSelected != m_selected;
+    if (moved && valid(m_toldSelected))
+        send(QAccessible::SelectionRemove, m_toldSelected);
+    if (moved && valid(m_selected))
+        send(QAccessible::Selection, m_selected);
+    // The cell, not the table: Qt's own focus event for the face, which
+    // names the table, came before this.
+    if (valid(m_selected) && hasFocus() && (moved || m_focusToTell))
+        send(QAccessible::Focus, m_selected);
+    m_toldSelected = m_selected;
+    m_toldKnown = true;
+    m_focusToTell = false;
 }
 
 QString TDayFace::accessibleCellName(int n) const
@@ -90,11 +131,8 @@ QString TDayFace::accessibleCellName(int n) const
 void TDayFace::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    if (valid(m_selected) && QAccessible::isActive()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(m_selected);
-        QAccessible::updateAccessibility(&focus);
-    }
+    m_focusToTell = true;
+    tellLater();
 }
 
 void TDayFace::focusOutEvent(QFocusEvent *event) { QWidget::focusOutEvent(event); }
@@ -143,6 +181,7 @@ void TDayFace::setCaption(int n, const QString &caption)
         return;
     m_cells[n].caption = caption;
     update(m_cells[n].number);
+    tellLater();
 }
 
 void TDayFace::setColor(int n, core::Color color)
@@ -156,8 +195,10 @@ void TDayFace::setColor(int n, core::Color color)
 
 void TDayFace::setHint(int n, const QString &hint)
 {
-    if (valid(n))
-        m_cells[n].hint = hint;
+    if (!valid(n) || m_cells[n].hint == hint)
+        return;
+    m_cells[n].hint = hint;
+    tellLater();
 }
 
 void TDayFace::setNote(int n, const QString &note, core::Color color)
@@ -184,9 +225,12 @@ void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
     Cell &c = m_cells[n];
     if (style == c.mark && (style == bsClear || color == c.markColor))
         return;
+    const bool renamed = (style == bsClear) != (c.mark == bsClear);
     c.mark = style;
     c.markColor = color;
     update(c.markArea);
+    if (renamed)
+        tellLater();
 }
 
 void TDayFace::setBlinkCell(int n)

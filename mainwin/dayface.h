@@ -68,7 +68,10 @@ public:
     int pageMonth() const { return m_month; }
     // What a screen reader says for cell n: "5月6日 水曜日", then its hint
     // (the holiday's name, the comment) on one line, then "マーク" when
-    // marked. Empty for a cell outside the month.
+    // marked. Empty for a cell outside the month. A setter that changes what
+    // it says calls tellLater(): the cells whose names changed, the selection
+    // and the focus on the selected cell are told to assistive technology
+    // once the event loop is back, after the whole change.
     QString accessibleCellName(int n) const;
 
     // Reading back, for the window, tests and assistive technology. Rects are
@@ -121,6 +124,8 @@ private:
     void drawFocusFrame(QPainter &painter, const Cell &cell);
     void drawNote(QPainter &painter, const Cell &cell);
     QRect bounds(const Cell &cell) const;
+    void tellLater();
+    void tell();
 
     // A picture of a number: what it shows, in what, at what size.
     struct NumberPicture {
@@ -145,6 +150,12 @@ private:
     int m_selected = -1;
     bool m_focusFrame = false;
     int m_year = 0, m_month = 0;
+    // What assistive technology was last told.
+    std::array<QString, kCells> m_toldNames;
+    int m_toldSelected = -1;
+    bool m_toldKnown = false; // m_toldNames are what was told
+    bool m_focusToTell = false;
+    bool m_tellQueued = false;
 };
 
 } // namespace ondrel

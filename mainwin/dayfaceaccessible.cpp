@@ -93,6 +93,10 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("ondrel::TDayFace") && object && object->isWidgetType())
         return new DayFaceAccessible(static_cast<TDayFace *>(object));
+    // The main window is a plain widget, which Qt would call a filler: it
+    // is the application's frame, with its title as its name.
+    if (className == QLatin1String("ondrel::TCalendarForm") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
 }
 

@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <map>
 
 #include "app/cmdline.h"
@@ -37,6 +40,8 @@ private slots:
     void parseYears();
     void parseErrors_data();
     void parseErrors();
+    void failedWriteIsAnError_data();
+    void failedWriteIsAnError();
 };
 
 void TestCommandLine::parse_data()
@@ -53,8 +58,17 @@ void TestCommandLine::parse_data()
     QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: ondrel [OPTION]...\n" << "";
     QTest::newRow("-h before a bad one") << QStringList{"-h", "--nonsense"} << false << 2 << ""
                                          << "ondrel: unknown option '--nonsense' (see 'ondrel --help')\n";
-    QTest::newRow("--version then --help") << QStringList{"--version", "--help"} << false << 0
-                                           << "ondrel 1.2.3\n" << "";
+    // Two that each act and end: neither is done.
+    QTest::newRow("--version then --help") << QStringList{"--version", "--help"} << false << 2 << ""
+        << "ondrel: options '--version' and '--help' cannot be used together (see 'ondrel --help')\n";
+    QTest::newRow("--holidays then --version") << QStringList{"--holidays", "2026", "--version"} << false << 2 << ""
+        << "ondrel: options '--holidays' and '--version' cannot be used together (see 'ondrel --help')\n";
+    QTest::newRow("--holidays twice") << QStringList{"--holidays", "2026", "--holidays", "2027"} << false << 2
+        << "" << "ondrel: options '--holidays' and '--holidays' cannot be used together (see 'ondrel --help')\n";
+    QTest::newRow("a negative year") << QStringList{"--holidays", "-5"} << false << 2 << ""
+                                     << "ondrel: --holidays: FROM \"-5\" is outside the years 1 to 9999\n";
+    QTest::newRow("a negative TO") << QStringList{"--holidays", "2026", "-1"} << false << 2 << ""
+                                   << "ondrel: --holidays: TO \"-1\" is outside the years 1 to 9999\n";
     QTest::newRow("unknown option") << QStringList{"--nonsense"} << false << 2 << ""
                                     << "ondrel: unknown option '--nonsense' (see 'ondrel --help')\n";
     QTest::newRow("unknown after a Qt one") << QStringList{"-style", "fusion", "-x"} << false << 2 << ""
@@ -154,7 +168,8 @@ void TestCommandLine::optionWithArguments_data()
                           << "ondrel: option '--years' needs FROM [TO] (see 'ondrel --help')\n";
     QTest::newRow("three") << QStringList{"--years", "1", "2", "3"} << 2 << ""
                            << "ondrel: unexpected argument '3' (see 'ondrel --help')\n";
-    QTest::newRow("an option after it") << QStringList{"--years", "1", "-h"} << 0 << "1\n" << "";
+    QTest::newRow("an option after it") << QStringList{"--years", "1", "-h"} << 2 << ""
+        << "ondrel: options '--years' and '--help' cannot be used together (see 'ondrel --help')\n";
     QTest::newRow("its modifiers, in any order") << QStringList{"--years", "1", "--sep", ":", "--sorted"} << 0
                                                  << "1 --sep : --sorted\n" << "";
     QTest::newRow("a modifier without its value") << QStringList{"--years", "1", "--sep"} << 2 << ""
@@ -300,6 +315,47 @@ void TestCommandLine::parseErrors()
     QVERIFY(!message.contains('\n'));
     for (char c : message)
         QVERIFY(static_cast<unsigned char>(c) >= 0x20);
+}
+
+void TestCommandLine::failedWriteIsAnError_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--holidays") << QStringList{"--holidays", "2027"};
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--version") << QStringList{"--version"};
+}
+
+// Standard output on a full disk (/dev/full) or closed: one line on
+// standard error and status 1, never a silent 0.
+void TestCommandLine::failedWriteIsAnError()
+{
+    QFETCH(QStringList, args);
+    const CommandLineResult r = ProgramCommandLine("1.2.3").parse(words(args));
+    QCOMPARE(r.status, 0);
+    for (const bool closed : {false, true}) {
+        std::FILE *err = std::tmpfile(); // first, so it cannot take the closed descriptor's number
+        std::FILE *out = closed ? std::tmpfile() : std::fopen("/dev/full", "w");
+        QVERIFY(out && err);
+        if (closed)
+            ::close(::fileno(out)); // the descriptor gone under the stream
+        QCOMPARE(EmitResult(r, out, err), 1);
+        std::rewind(err);
+        char line[256] = {};
+        QVERIFY(std::fgets(line, sizeof line, err));
+        QVERIFY2(QByteArray(line).startsWith("ondrel: cannot write the output: "), line);
+        QVERIFY(QByteArray(line).endsWith("\n"));
+        QVERIFY(!std::fgets(line, sizeof line, err)); // one line only
+        std::fclose(err);
+        std::fclose(out);
+    }
+    // The same texts where they can go: the status as it was.
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    QCOMPARE(EmitResult(r, out, err), 0);
+    QCOMPARE(std::ftell(out), long(r.out.size()));
+    QCOMPARE(std::ftell(err), 0L);
+    std::fclose(out);
+    std::fclose(err);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

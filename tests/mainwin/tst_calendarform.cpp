@@ -184,8 +184,8 @@ void TestCalendarForm::paging()
     for (int n = 0; n < cellOfFirst; ++n)
         QVERIFY(f.day(n).text().isEmpty());
     QCOMPARE(form.TodayCell, 0); // paging never moves today
-    // The focus leaves the button for the Sunday header.
-    QCOMPARE(form.focusWidget(), f.label(QStringLiteral("weekp0")));
+    // The focus leaves the button for the day it paged to.
+    QCOMPARE(form.focusWidget(), f.face());
 }
 
 void TestCalendarForm::pagingKeepsViewDay()
@@ -330,8 +330,8 @@ void TestCalendarForm::focusedHeaderBuildsNoDocument()
     TCalendarForm &form = f.create();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.datebtn3Click();
     QLabel *sunday = f.label(QStringLiteral("weekp0"));
+    sunday->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(sunday->hasFocus());
     QVERIFY(!sunday->findChild<QTextDocument *>());
 }
