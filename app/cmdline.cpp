@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/calendarcommands.h"
 #include "app/entrycommands.h"
 
 #include "core/calendar.h"
@@ -379,6 +380,7 @@ CommandLine ProgramCommandLine(const std::string &version)
                 return r;
             }});
     AddEntryOptions(cl);
+    AddCalendarOptions(cl);
     return cl;
 }
 

@@ -24,6 +24,10 @@ packages=(
   python3-xlib libcanberra-pulse
   # a session bus that stops answering, and a look at who is on a bus
   dbus-bin
+  # the user's calendars: iCalendar, the Secret Service, and their tests'
+  # real parts (a CalDAV server, a keyring, an independent expansion)
+  libical-dev libsecret-1-dev ca-certificates radicale apache2-utils gnome-keyring libsecret-tools
+  python3-recurring-ical-events python3-icalendar dbus-daemon
   # what a screen reader hears: Orca and AT-SPI on a private session bus
   orca at-spi2-core python3-pyatspi
   # hardening, benchmarks and packaging
