@@ -149,6 +149,12 @@ public:
     int32_t OnAllDesktopsOn = 0; // the desktop-widget toggles, as MessageBeepOn
     int32_t KeepBelowOn = 0;
     int32_t HideTaskbarOn = 0;
+    int32_t RokuyoOn = 0;          // the traditional calendar's toggles, off unless the file says 1
+    int32_t KyurekiOn = 0;
+    int32_t WarekiOn = 0;
+    int32_t WeekStartMondayOn = 0;
+    // The weekday of the page's first column: 0 Sunday, 1 Monday.
+    int weekStart() const { return WeekStartMondayOn != 0 ? 1 : 0; }
     int RelayoutOnRestore = 0; // a minimized start lays out at its first restore
 
 signals:
@@ -168,6 +174,8 @@ private:
     void FormResize();
     void FormCloseQuery();
     void pageRefresh();
+    void applyWeekHeaders();
+    std::string noteSample() const; // the widest note the cells may show, empty for none
     void updateSelection();
     void pageBy(int button);
     void applyDecoration();
@@ -195,6 +203,9 @@ private:
     void applyOnAllDesktops(ToggleSave save);
     void applyKeepBelow(ToggleSave save);
     void applyHideTaskbar(ToggleSave save);
+    void applyKoyomi(ToggleSave save);
+    void applyWareki(ToggleSave save);
+    void applyWeekStart(ToggleSave save);
     void PlacementSettled();
     void showAtStart();
     TAboutForm *aboutForm();
@@ -237,7 +248,7 @@ private:
     bool m_labelBold = false;
     std::map<int, QFont> m_labelFonts;
     std::map<int, QFont> m_formFonts;
-    std::map<std::pair<int, bool>, int> m_sampleWidths; // (height, date sample?) -> pixels
+    std::map<std::pair<int, std::string>, int> m_sampleWidths; // (height, sample) -> pixels
 
     WindowMenus *m_menus = nullptr;
     WindowPlacement *m_placement = nullptr;

@@ -33,6 +33,13 @@ struct Appended {
 // The items both menus carry after the standard commands, in order.
 constexpr Appended kAppended[] = {
     {0, nullptr},
+    // The traditional calendar's toggles first, so the items below keep
+    // their places counted from the menu's end.
+    {CmdRokuyo, "六曜"},
+    {CmdKyureki, "旧暦"},
+    {CmdWareki, "和暦"},
+    {CmdWeekStartMonday, "週の始まりを月曜日に"},
+    {0, nullptr},
     {CmdFontColorStyle, "Font Color/Style"},
     {CmdMessageBeep, "Message Beep"},
     {CmdShowToday, "Show Today"},
@@ -55,7 +62,8 @@ const char kThemeIconName[] = "io.github.ondrel.Ondrel";
 bool isToggle(unsigned id)
 {
     return id == CmdMessageBeep || id == CmdShowToday || id == CmdNationalHoliday
-           || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar;
+           || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar || id == CmdRokuyo
+           || id == CmdKyureki || id == CmdWareki || id == CmdWeekStartMonday;
 }
 
 // The standard window commands as a Japanese desktop names them, with their
@@ -209,7 +217,7 @@ void WindowMenus::setTitle(const QString &title)
 
 void WindowMenus::addItem(QMenu *menu, unsigned id, const char *text)
 {
-    QAction *act = menu->addAction(QString::fromLatin1(text));
+    QAction *act = menu->addAction(QString::fromUtf8(text));
     act->setData(id);
     if (isToggle(id))
         act->setCheckable(true);

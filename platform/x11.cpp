@@ -12,10 +12,8 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace ondrel::platform {
@@ -24,7 +22,6 @@ namespace {
 
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr uint32_t kSourceApplication = 1; // EWMH source indication of a request
-constexpr auto kFramePoll = std::chrono::microseconds(200); // the answer comes within a millisecond or two
 
 template <typename T>
 struct Freer {
@@ -423,11 +420,10 @@ void X11::setWindowStates(QWidget *window, const QList<QByteArray> &states, bool
         if (const uint32_t a = atom(s.constData()))
             wanted.push_back(a);
     if (d->managed(window)) {
-        // Mapped or iconic: a request to the window manager.
-        for (size_t i = 0; i < wanted.size(); i += 2) {
-            const uint32_t second = i + 1 < wanted.size() ? wanted[i + 1] : 0;
-            d->clientMessage(id, netState, {on ? 1u : 0u, wanted[i], second, kSourceApplication});
-        }
+        // Mapped or iconic: a request to the window manager, one state a
+        // request, which every window manager reads.
+        for (uint32_t a : wanted)
+            d->clientMessage(id, netState, {on ? 1u : 0u, a, 0, kSourceApplication});
     } else {
         std::vector<uint32_t> now = d->cardinals(id, netState, XCB_ATOM_ATOM, 1024);
         for (uint32_t a : wanted) {
@@ -440,6 +436,19 @@ void X11::setWindowStates(QWidget *window, const QList<QByteArray> &states, bool
         xcb_change_property(d->c, XCB_PROP_MODE_REPLACE, id, netState, XCB_ATOM_ATOM, 32,
                             uint32_t(now.size()), now.data());
     }
+    xcb_flush(d->c);
+}
+
+void X11::setWinLayer(QWidget *window, uint32_t layer)
+{
+    const xcb_window_t id = nativeId(window);
+    const uint32_t winLayer = atom("_WIN_LAYER");
+    if (!d->c || id == XCB_NONE || winLayer == XCB_NONE || !d->managed(window))
+        return;
+    const auto protocols = d->cardinals(d->screen->root, atom("_WIN_PROTOCOLS"), XCB_ATOM_ATOM, 1024);
+    if (std::find(protocols.begin(), protocols.end(), winLayer) == protocols.end())
+        return;
+    d->clientMessage(id, winLayer, {layer, XCB_CURRENT_TIME});
     xcb_flush(d->c);
 }
 
@@ -475,29 +484,21 @@ std::optional<QMargins> X11::frameExtents(const QWidget *window)
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // stored left, right, top, bottom
 }
 
-std::optional<QMargins> X11::estimateFrameExtents(QWidget *window, int timeoutMs)
+bool X11::requestFrameExtents(QWidget *window)
 {
     if (!d->c || !window)
-        return std::nullopt;
+        return false;
     const uint32_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
     if (request == XCB_NONE || !d->supportedByWm(request))
-        return std::nullopt;
+        return false;
     window->winId();
     const xcb_window_t id = nativeId(window);
     if (id == XCB_NONE)
-        return std::nullopt;
+        return false;
+    d->filter(); // the answer comes as a PropertyNotify on the window, which Qt selects
     d->clientMessage(id, request, {});
     xcb_flush(d->c);
-    // The window manager answers by setting the property: a round trip
-    // through another process, a millisecond or two when it is idle.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (auto m = frameExtents(window))
-            return m;
-        if (std::chrono::steady_clock::now() >= end)
-            return std::nullopt;
-        std::this_thread::sleep_for(kFramePoll);
-    }
+    return true;
 }
 
 void X11::writeIconName(QWidget *window, const QString &title)

@@ -108,6 +108,11 @@ public:
     // minimized included), else the window's own property, which Qt keeps
     // when it maps the window.
     void setWindowStates(QWidget *window, const QList<QByteArray> &states, bool on);
+    // The window's layer in the older GNOME hints (_WIN_LAYER: 2 below, 4
+    // normal, 6 above), asked of a window manager that lists them in
+    // _WIN_PROTOCOLS while it manages the window; nothing otherwise. icewm
+    // keeps a window mapped with _NET_WM_STATE_BELOW below until told so.
+    void setWinLayer(QWidget *window, uint32_t layer);
     // On every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) or on the current one.
     void setOnAllDesktops(QWidget *window, bool on);
 
@@ -115,10 +120,11 @@ public:
     // (_NET_FRAME_EXTENTS); nullopt when it has told none.
     std::optional<QMargins> frameExtents(const QWidget *window);
     // Before window is first shown: asks the window manager for the frame it
-    // will give window (_NET_REQUEST_FRAME_EXTENTS) and waits at most
-    // timeoutMs for the answer. Creates the native window. nullopt without a
-    // window manager that answers.
-    std::optional<QMargins> estimateFrameExtents(QWidget *window, int timeoutMs);
+    // will give window (_NET_REQUEST_FRAME_EXTENTS) and returns at once; the
+    // answer is the window's _NET_FRAME_EXTENTS, announced by
+    // windowPropertyChanged. Creates the native window. False, nothing
+    // asked, without a window manager that can answer.
+    bool requestFrameExtents(QWidget *window);
 
     // Writes title as _NET_WM_ICON_NAME and WM_ICON_NAME (UTF-8) of window's
     // native window, if it has one.
