@@ -24,6 +24,18 @@ void TCalendarForm::AppMessageHook(unsigned command)
     case CmdAbout:
         OpenAbout();
         break;
+    case CmdExportCalendar:
+        OpenExportCalendar();
+        break;
+    case CmdImportCalendar:
+        OpenImportCalendar();
+        break;
+    case CmdSync:
+        OpenSync();
+        break;
+    case CmdSyncNow:
+        SyncNow();
+        break;
     default:
         Toggle(command, ToggleSave::Write);
         break;
@@ -112,7 +124,7 @@ void TCalendarForm::applyWareki(ToggleSave save)
     if (save == ToggleSave::NoSave)
         return;
     FillMonthPage(core::kNoDay);
-    RefreshAll(1);
+    RefreshAll(0);
 }
 
 // Every day moves to another column; today's cell, which the blink uses, too.

@@ -33,6 +33,11 @@ struct Appended {
 // The items both menus carry after the standard commands, in order.
 constexpr Appended kAppended[] = {
     {0, nullptr},
+    {CmdExportCalendar, "Export Calendar…"},
+    {CmdImportCalendar, "Import Calendar…"},
+    {CmdSync, "Sync…"},
+    {CmdSyncNow, "Sync Now"},
+    {0, nullptr},
     // The traditional calendar's toggles first, so the items below keep
     // their places counted from the menu's end.
     {CmdRokuyo, "六曜"},
