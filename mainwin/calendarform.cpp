@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "calendars/dayindex.h"
 #include "controls/bigbevel.h"
+#include "core/dayevents.h"
 #include "dialogs/about.h"
 #include "dialogs/daymessage.h"
 #include "dialogs/fontopt.h"
@@ -431,6 +433,35 @@ void TCalendarForm::applyDecoration()
         m_face->setColor(n, cell.color);
         m_face->setHint(n, Utf8(cell.hint));
         m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
+    }
+    applyEvents();
+}
+
+void TCalendarForm::showEvents(std::shared_ptr<const calendars::DayIndex> index)
+{
+    if (!index && !m_events)
+        return;
+    m_events = std::move(index);
+    applyEvents();
+}
+
+// Over the decoration: the hint keeps the holiday's name and the comment
+// first, and a page without events is left exactly as the decoration made it.
+void TCalendarForm::applyEvents()
+{
+    if (!m_events && !m_eventsShown)
+        return;
+    m_eventsShown = m_events != nullptr;
+    for (int n = 0; n < core::kCellCount; ++n) {
+        const int day = m_face->dayOf(n);
+        std::vector<calendars::DayEvent> events;
+        if (day != 0 && m_events)
+            events = m_events->eventsOn(Date.ViewYear, Date.ViewMonth, day);
+        m_face->setEventMarkers(n, core::MarkersOf(events));
+        std::string hint = m_decor.cells[n].hint;
+        if (!events.empty())
+            hint += (hint.empty() ? "" : "\n") + core::EventLines(events);
+        m_face->setHint(n, Utf8(hint));
     }
 }
 

@@ -31,6 +31,10 @@ class QTimer;
 
 namespace ondrel {
 
+namespace calendars {
+class DayIndex;
+}
+
 class SeeThroughBackground;
 class TAboutForm;
 class TBigBevel;
@@ -84,6 +88,12 @@ public:
     void ApplyColumnColors();
     void LoadMonthSchedule();
     void DecorateDays();
+
+    // The user's calendars on the page: each day's markers, and its events
+    // as the last lines of its hint (and so of its accessible name). index
+    // is a snapshot that is only read, never waited on; null shows none.
+    void showEvents(std::shared_ptr<const calendars::DayIndex> index);
+    const std::shared_ptr<const calendars::DayIndex> &events() const { return m_events; }
 
     // Keyboard use (keyboard.cpp), whichever control of the window has the
     // focus: the arrows move the selected day (past the page's first or last
@@ -170,6 +180,7 @@ private:
     void updateSelection();
     void pageBy(int button);
     void applyDecoration();
+    void applyEvents();
     void setApplicationTitle(const QString &title);
     void setLabelColor(QLabel *label, core::Color &held, core::Color color);
     void dayMessageClosed();
@@ -196,6 +207,8 @@ private:
     int m_nationalYear = 0, m_nationalMonth = 0;
     core::MonthPage m_page;
     core::PageDecoration m_decor;
+    std::shared_ptr<const calendars::DayIndex> m_events;
+    bool m_eventsShown = false; // some cell may carry events' markers or lines
     core::PageLayout m_layout;
     QString m_title = QString::fromLatin1(kAppTitle);
     int m_blinkYear = 0, m_blinkMonth = 0; // the clock reading of a tick whose message is up

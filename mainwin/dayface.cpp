@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -10,17 +11,34 @@
 
 #include "controls/bigbevel.h"
 #include "core/calendar.h"
+#include "core/eventmarkers.h"
 #include "mainwin/dayfaceaccessible.h"
 #include "platform/color.h"
 #include "platform/hinttiming.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace ondrel {
 
 namespace {
 
 constexpr int kBevelWidth = 2; // every day frame: raised, two rings
+// Markers keep a pixel clear of the focus frame, which lies one pixel inside
+// the bevel and is one pixel wide.
+constexpr int kMarkerInset = kBevelWidth + 3;
+constexpr int kInkMargin = 1; // pixels kept free around the number's glyphs
+const QColor kMoreColor(0x40, 0x40, 0x40);
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
+core::Rect ToRect(const QRect &r) { return core::Rect{r.x(), r.y(), r.width(), r.height()}; }
+
+// A ring that parts a marker from whatever lies beneath: light around a dark
+// colour, dark around a light one, so it shows on any wallpaper or hatch.
+QColor RingFor(const QColor &c)
+{
+    return c.lightness() < 128 ? QColor(255, 255, 255, 220) : QColor(0, 0, 0, 160);
+}
 
 } // namespace
 
@@ -165,6 +183,54 @@ void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
     update(c.markArea);
 }
 
+void TDayFace::setEventMarkers(int n, const core::DayMarkers &markers)
+{
+    if (!valid(n) || m_cells[n].markers == markers)
+        return;
+    m_cells[n].markers = markers;
+    update(m_cells[n].frame);
+}
+
+core::DayMarkers TDayFace::eventMarkers(int n) const { return valid(n) ? m_cells[n].markers : core::DayMarkers{}; }
+std::vector<QRect> TDayFace::eventMarkerRects(int n) const
+{
+    return valid(n) ? markerRectsOf(m_cells[n]) : std::vector<QRect>{};
+}
+QRect TDayFace::numberInk(int n) const { return valid(n) ? inkOf(m_cells[n]) : QRect(); }
+
+// Where drawCell's text lands: centred in the number's rectangle by its
+// advance and its line height, as Qt centres it, and cut at the rectangle.
+QRect TDayFace::inkOf(const Cell &cell) const
+{
+    if (cell.number.isEmpty())
+        return QRect();
+    const QFontMetricsF fm(m_font);
+    QRectF reach;
+    for (const QString &text : {cell.caption, QStringLiteral("88")}) {
+        if (text.isEmpty())
+            continue;
+        const qreal advance = fm.horizontalAdvance(text);
+        const qreal x = cell.number.left() + (cell.number.width() - advance) / 2;
+        const qreal baseline = cell.number.top() + (cell.number.height() - fm.height()) / 2 + fm.ascent();
+        const QRectF glyphs = fm.boundingRect(text).translated(x, baseline);
+        reach |= glyphs | QRectF(x, glyphs.top(), advance, glyphs.height());
+    }
+    const QRect outward = reach.toAlignedRect().adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
+    return outward & cell.number.adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
+}
+
+std::vector<QRect> TDayFace::markerRectsOf(const Cell &cell) const
+{
+    const int count = int(cell.markers.colours.size()) + (cell.markers.more ? 1 : 0);
+    if (count == 0 || cell.caption.isEmpty())
+        return {};
+    const QRect inner = cell.frame.adjusted(kMarkerInset, kMarkerInset, -kMarkerInset - 1, -kMarkerInset - 1);
+    std::vector<QRect> out;
+    for (const core::Rect &r : core::PlaceEventMarkers(ToRect(inner), ToRect(inkOf(cell)), count))
+        out.push_back(ToQRect(r));
+    return out;
+}
+
 QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : QString(); }
 int TDayFace::dayOf(int n) const { return valid(n) ? m_cells[n].caption.toInt() : 0; }
 core::Color TDayFace::color(int n) const { return valid(n) ? m_cells[n].color : 0; }
@@ -231,6 +297,36 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     painter.drawText(inside, Qt::AlignCenter | Qt::TextForceLeftToRight, cell.caption);
     painter.setClipping(false);
     painter.translate(-cell.number.topLeft());
+    drawEventMarkers(painter, cell);
+}
+
+// Dots in the calendars' colours, a "+" for the rest; each inside its slot.
+void TDayFace::drawEventMarkers(QPainter &painter, const Cell &cell)
+{
+    const std::vector<QRect> places = markerRectsOf(cell);
+    if (places.empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const QRectF r = QRectF(places[i]).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (i < cell.markers.colours.size()) {
+            const QColor colour = QColor::fromRgb(QRgb(cell.markers.colours[i]));
+            painter.setPen(QPen(RingFor(colour), 1));
+            painter.setBrush(colour);
+            painter.drawEllipse(r);
+            continue;
+        }
+        const qreal w = std::max<qreal>(1, places[i].width() / 4.0);
+        const QPointF c = r.center();
+        const qreal h = r.width() / 2;
+        for (const auto &[pen, width] : {std::pair{RingFor(kMoreColor), w + 2}, std::pair{kMoreColor, w}}) {
+            painter.setPen(QPen(pen, width, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(QPointF(c.x() - h, c.y()), QPointF(c.x() + h, c.y()));
+            painter.drawLine(QPointF(c.x(), c.y() - h), QPointF(c.x(), c.y() + h));
+        }
+    }
+    painter.restore();
 }
 
 void TDayFace::mousePressEvent(QMouseEvent *event)

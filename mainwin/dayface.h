@@ -12,10 +12,12 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "core/calendar.h"
 #include "core/layout.h"
 #include "core/settings.h"
+#include "core/dayevents.h"
 #include "mainwin/markshape.h"
 
 namespace ondrel {
@@ -40,6 +42,9 @@ public:
     void setColor(int n, core::Color color);         // the number's colour
     void setHint(int n, const QString &hint);         // empty for none
     void setMark(int n, TBrushStyle style, core::Color color); // a clear mark's colour is no change
+    // The day's calendars: a small marker in each one's colour in the cell's
+    // top right corner, and a "+" after them when there are more.
+    void setEventMarkers(int n, const core::DayMarkers &markers);
 
     // The page's year and month, for the names assistive technology reads.
     void setPageMonth(int year, int month);
@@ -67,6 +72,14 @@ public:
     QRect frameRect(int n) const;  // daywaku<N>
     QRect markRect(int n) const;   // dmark<N>
     QRect numberRect(int n) const; // dayp<N>: where its number is drawn and clicked
+    core::DayMarkers eventMarkers(int n) const;
+    // Where cell n's markers are drawn, its colours' in order and the "+"
+    // last; empty without markers, or when the cell is too small to hold
+    // them clear of its number and frames.
+    std::vector<QRect> eventMarkerRects(int n) const;
+    // How far the drawn day number of cell n may reach, its own caption's
+    // and the widest ("88") alike, so that markers line up down a column.
+    QRect numberInk(int n) const;
     // The cell whose number rectangle holds pos (the later cell where two
     // overlap, as the later label lay on top), or -1.
     int cellAt(const QPoint &pos) const;
@@ -93,11 +106,15 @@ private:
         QString hint;
         TBrushStyle mark = bsClear;
         core::Color markColor = 0;
+        core::DayMarkers markers;
         QRect frame, markArea, number; // face coordinates
     };
     static bool valid(int n) { return n >= 0 && n < kCells; }
     void drawCell(QPainter &painter, const Cell &cell);
     void drawFocusFrame(QPainter &painter, const Cell &cell);
+    void drawEventMarkers(QPainter &painter, const Cell &cell);
+    QRect inkOf(const Cell &cell) const;
+    std::vector<QRect> markerRectsOf(const Cell &cell) const;
     QRect bounds(const Cell &cell) const;
 
     std::array<Cell, kCells> m_cells;
