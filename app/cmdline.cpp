@@ -144,6 +144,73 @@ std::string CommandLine::help() const
     return out;
 }
 
+std::string Quoted(std::string_view arg)
+{
+    constexpr std::size_t kMaxQuoted = 40; // bytes
+    std::string out = "\"";
+    std::size_t n = std::min(arg.size(), kMaxQuoted);
+    while (n > 0 && n < arg.size() && (static_cast<unsigned char>(arg[n]) & 0xC0) == 0x80)
+        --n; // not inside a UTF-8 sequence
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(arg[i]);
+        out += c < 0x20 || c == 0x7F ? '?' : char(c);
+    }
+    if (n < arg.size())
+        out += "...";
+    return out + "\"";
+}
+
+bool ParseInteger(std::string_view text, long long &value)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = std::min(v * 10 + (text[i] - '0'), 1LL << 40);
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+bool ParseHolidayYears(const std::vector<std::string> &args, core::YearRange &range,
+                       std::string &error)
+{
+    const std::string usage = "usage: --holidays FROM [TO], years from 1 to 9999";
+    if (args.empty() || args.size() > 2) {
+        error = (args.empty() ? "--holidays needs a year; " : "--holidays takes at most two years; ")
+            + usage;
+        return false;
+    }
+    long long years[2] = {0, 0};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string which = std::string("--holidays: ") + (i == 0 ? "FROM " : "TO ")
+            + Quoted(args[i]);
+        if (!ParseInteger(args[i], years[i])) {
+            error = which + " is not a whole number; " + usage;
+            return false;
+        }
+        if (years[i] < 1 || years[i] > 9999) {
+            error = which + " is outside the years 1 to 9999";
+            return false;
+        }
+    }
+    if (args.size() == 1)
+        years[1] = years[0];
+    if (years[0] > years[1]) {
+        error = "--holidays: FROM " + std::to_string(years[0]) + " comes after TO "
+            + std::to_string(years[1]);
+        return false;
+    }
+    range = {int(years[0]), int(years[1])};
+    return true;
+}
+
 CommandLine ProgramCommandLine(const std::string &version)
 {
     CommandLine cl("ondrel",
@@ -171,7 +238,7 @@ CommandLine ProgramCommandLine(const std::string &version)
                 r.run = false;
                 core::YearRange range;
                 std::string error;
-                if (!core::ParseHolidayYears(args, range, error)) {
+                if (!ParseHolidayYears(args, range, error)) {
                     r.status = 2;
                     r.err = "ondrel: " + error + "\n";
                     return r;

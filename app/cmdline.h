@@ -5,6 +5,8 @@
 // --version, and any later one that prints and exits), Qt's own options let
 // through, and a one-line error with status 2 for anything else.
 
+#include "core/holidays.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -63,6 +65,25 @@ private:
 // The program's own command line: --help and --version (-V). version is
 // the text after "ondrel " that --version prints.
 CommandLine ProgramCommandLine(const std::string &version);
+
+// An argument as an error message quotes it: in double quotes, control
+// bytes shown as "?" so that a terminal never acts on them, and one longer
+// than 40 bytes cut (never inside a UTF-8 sequence) and followed by "...".
+std::string Quoted(std::string_view arg);
+
+// A decimal integer: an optional sign, then digits only (no blanks). Values
+// beyond int's range saturate at +-2^40. False, value untouched, otherwise.
+bool ParseInteger(std::string_view text, long long &value);
+
+// Reads the arguments that follow "--holidays": FROM and, optionally, TO, each
+// a decimal integer (an optional sign, then digits) from 1 to 9999, with
+// FROM <= TO; TO defaults to FROM. On success returns true and sets range. On
+// failure (no argument, more than two, not an integer, out of range,
+// reversed) returns false, leaves range as it was and sets error to a
+// one-line message without a newline, for the caller to print (the caller
+// then ends with status 2).
+bool ParseHolidayYears(const std::vector<std::string> &args, core::YearRange &range,
+                       std::string &error);
 
 // True when word is one of Qt's own command-line options (-platform,
 // -display, -session, -style and the like, with one dash or two); takesValue

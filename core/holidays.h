@@ -60,16 +60,6 @@ struct YearRange {
     int to = 0;
 };
 
-// Reads the arguments that follow "--holidays": FROM and, optionally, TO, each
-// a decimal integer (an optional sign, then digits) from 1 to 9999, with
-// FROM <= TO; TO defaults to FROM. On success returns true and sets range. On
-// failure (no argument, more than two, not an integer, out of range,
-// reversed) returns false, leaves range as it was and sets error to a
-// one-line message without a newline, for the caller to print (the caller
-// then ends with status 2).
-bool ParseHolidayYears(const std::vector<std::string> &args, YearRange &range,
-                       std::string &error);
-
 // The text "--holidays" prints for range: one line "YYYY-MM-DD<TAB>name\n" per
 // holiday, ascending, UTF-8; the year has four digits. Empty when the years
 // have none (all before 1948).

@@ -101,7 +101,7 @@ SeeThroughBackground::SeeThroughBackground(QWidget *window)
 }
 
 SeeThroughBackground::SeeThroughBackground(QWidget *window, platform::Wallpaper *wallpaper, RootOrigin origin)
-    : QObject(window), d(new Impl)
+    : QObject(window), d(std::make_unique<Impl>())
 {
     d->window = window;
     d->wallpaper = wallpaper;
@@ -136,10 +136,7 @@ SeeThroughBackground::SeeThroughBackground(QWidget *window, platform::Wallpaper 
         watchScreen();
 }
 
-SeeThroughBackground::~SeeThroughBackground()
-{
-    delete d;
-}
+SeeThroughBackground::~SeeThroughBackground() = default;
 
 bool SeeThroughBackground::translucent() const
 {

@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QWidget;
@@ -47,7 +48,7 @@ private:
     void watchScreen();
 
     struct Impl;
-    Impl *d;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace ondrel

@@ -278,7 +278,7 @@ void TCalendarForm::LoadSettings()
     const QRect available = primary ? primary->availableGeometry() : QRect();
     // The desktop-widget toggles first: the stacking one is a flag Qt can
     // give a native window only when it makes it.
-    loadDesktopToggles();
+    loadToggles(true);
     // The stored numbers are the outer window's, frame included.
     m_storedPlacement = {m_settings.Left, m_settings.Top, m_settings.Width, m_settings.Height};
     m_placement = new WindowPlacement(this);
@@ -293,14 +293,7 @@ void TCalendarForm::LoadSettings()
         QCoreApplication::sendEvent(this, &event);
     }
 
-    // Each toggle starts opposite and is flipped back without saving, which
-    // sets its check marks.
-    MessageBeepOn = m_settings.MessageBeep == 0 ? 1 : 0;
-    ToggleMessageBeep(1);
-    ShowTodayOn = m_settings.ShowToday == 0 ? 1 : 0;
-    ToggleShowToday(1);
-    NationalHolidayOn = m_settings.NationalHoliday == 0 ? 1 : 0;
-    ToggleNationalHoliday(1);
+    loadToggles(false);
 }
 
 int TCalendarForm::FillMonthPage(uint16_t day)

@@ -118,12 +118,13 @@ public:
 
     // Window menu commands and minimize tracking.
     void AppMessageHook(unsigned command);
-    void ToggleMessageBeep(int noSave);
-    void ToggleShowToday(int noSave);
-    void ToggleNationalHoliday(int noSave); // also redecorates the page
-    void ToggleOnAllDesktops(int noSave);
-    void ToggleKeepBelow(int noSave);
-    void ToggleHideTaskbar(int noSave);
+    // Whether flipping a toggle writes it: from the menu it does; at
+    // start-up, setting what the file holds, it doesn't.
+    enum class ToggleSave { Write, NoSave };
+    // Flips the toggle of menu command: its member, both menus' check mark,
+    // what it acts on, and (Write) its key in the file. False for a command
+    // that is no toggle.
+    bool Toggle(unsigned command, ToggleSave save);
     void OpenFontOptions();
     void OpenAbout();
     void AppMinimized();
@@ -190,7 +191,21 @@ private:
     QFont formFont(int fontHeight);
     static QFont PlainFont(int fontHeight);
     void startMinimizedFirstHalf();
-    void loadDesktopToggles();
+    // One row of the toggles' table (commands.cpp): a new toggle is a row.
+    struct ToggleRow {
+        unsigned command;                    // its item in both menus
+        int32_t TCalendarForm::*on;          // 0 off, 1 on
+        int32_t core::Settings::*stored;     // as LoadSettings read it
+        const char *key;                     // in [Option Seting]
+        void (TCalendarForm::*apply)(ToggleSave); // acts on the change; may be null
+        bool beforeWindow;                   // loaded before the native window is made
+    };
+    static const ToggleRow kToggles[];
+    void loadToggles(bool beforeWindow);
+    void applyNationalHoliday(ToggleSave save);
+    void applyOnAllDesktops(ToggleSave save);
+    void applyKeepBelow(ToggleSave save);
+    void applyHideTaskbar(ToggleSave save);
     void PlacementSettled();
     void showAtStart();
     TAboutForm *aboutForm();

@@ -14,7 +14,6 @@
 
 namespace ondrel {
 
-
 // Every appended command of either menu comes here; anything else passes.
 void TCalendarForm::AppMessageHook(unsigned command)
 {
@@ -22,110 +21,95 @@ void TCalendarForm::AppMessageHook(unsigned command)
     case CmdFontColorStyle:
         OpenFontOptions();
         break;
-    case CmdMessageBeep:
-        ToggleMessageBeep(0);
-        break;
-    case CmdShowToday:
-        ToggleShowToday(0);
-        break;
-    case CmdNationalHoliday:
-        ToggleNationalHoliday(0);
-        break;
-    case CmdOnAllDesktops:
-        ToggleOnAllDesktops(0);
-        break;
-    case CmdKeepBelow:
-        ToggleKeepBelow(0);
-        break;
-    case CmdHideTaskbar:
-        ToggleHideTaskbar(0);
-        break;
     case CmdAbout:
         OpenAbout();
         break;
     default:
+        Toggle(command, ToggleSave::Write);
         break;
     }
 }
 
-// Written at once: the day message reads the toggles from the file itself.
-void TCalendarForm::ToggleMessageBeep(int noSave)
+// The menu toggles. Each is written at once: the day message reads them from
+// the file itself. At start-up the desktop-widget ones come first, Keep Below
+// before the other two, while the native window is still to be made: Qt's
+// xcb plugin makes a window anew for a later change of that flag, and what
+// the other two wrote on the old one would be lost.
+const TCalendarForm::ToggleRow TCalendarForm::kToggles[] = {
+    {CmdKeepBelow, &TCalendarForm::KeepBelowOn, &core::Settings::KeepBelow, core::key::kKeepBelow,
+     &TCalendarForm::applyKeepBelow, true},
+    {CmdOnAllDesktops, &TCalendarForm::OnAllDesktopsOn, &core::Settings::OnAllDesktops,
+     core::key::kOnAllDesktops, &TCalendarForm::applyOnAllDesktops, true},
+    {CmdHideTaskbar, &TCalendarForm::HideTaskbarOn, &core::Settings::HideTaskbar, core::key::kHideTaskbar,
+     &TCalendarForm::applyHideTaskbar, true},
+    {CmdMessageBeep, &TCalendarForm::MessageBeepOn, &core::Settings::MessageBeep, core::key::kMessageBeep,
+     nullptr, false},
+    {CmdShowToday, &TCalendarForm::ShowTodayOn, &core::Settings::ShowToday, core::key::kShowToday, nullptr,
+     false},
+    {CmdNationalHoliday, &TCalendarForm::NationalHolidayOn, &core::Settings::NationalHoliday,
+     core::key::kNationalHoliday, &TCalendarForm::applyNationalHoliday, false},
+};
+
+bool TCalendarForm::Toggle(unsigned command, ToggleSave save)
 {
-    MessageBeepOn = MessageBeepOn != 0 ? 0 : 1;
-    m_menus->CheckMenuItem(CmdMessageBeep, MessageBeepOn != 0);
-    if (noSave == 0)
-        core::WriteToggle(m_store, core::key::kMessageBeep, MessageBeepOn);
+    for (const ToggleRow &row : kToggles) {
+        if (row.command != command)
+            continue;
+        int32_t &on = this->*row.on;
+        on = on != 0 ? 0 : 1;
+        m_menus->CheckMenuItem(row.command, on != 0);
+        if (row.apply)
+            (this->*row.apply)(save);
+        if (save == ToggleSave::Write)
+            core::WriteToggle(m_store, row.key, on);
+        return true;
+    }
+    return false;
 }
 
-void TCalendarForm::ToggleShowToday(int noSave)
+// Each toggle starts opposite and is flipped back without saving, which
+// sets its check marks and applies it.
+void TCalendarForm::loadToggles(bool beforeWindow)
 {
-    ShowTodayOn = ShowTodayOn != 0 ? 0 : 1;
-    m_menus->CheckMenuItem(CmdShowToday, ShowTodayOn != 0);
-    if (noSave == 0)
-        core::WriteToggle(m_store, core::key::kShowToday, ShowTodayOn);
+    for (const ToggleRow &row : kToggles) {
+        if (row.beforeWindow != beforeWindow)
+            continue;
+        this->*row.on = m_settings.*row.stored == 0 ? 1 : 0;
+        Toggle(row.command, ToggleSave::NoSave);
+    }
 }
 
-// Written at once for the day message as well; the page shows the change at
-// once: column colours again, since the decoration only raises colours.
-void TCalendarForm::ToggleNationalHoliday(int noSave)
+// The page shows the change at once: column colours again, since the
+// decoration only raises colours.
+void TCalendarForm::applyNationalHoliday(ToggleSave save)
 {
-    NationalHolidayOn = NationalHolidayOn != 0 ? 0 : 1;
-    m_menus->CheckMenuItem(CmdNationalHoliday, NationalHolidayOn != 0);
-    if (noSave != 0)
+    if (save == ToggleSave::NoSave)
         return;
-    core::WriteToggle(m_store, core::key::kNationalHoliday, NationalHolidayOn);
     ApplyColumnColors();
     DecorateDays();
 }
 
-// The desktop-widget toggles act on the window at once and are written as
-// the two above are; at start-up (noSave) a toggle that is off touches nothing.
-void TCalendarForm::ToggleOnAllDesktops(int noSave)
+// The desktop-widget toggles act on the window at once; at start-up a
+// toggle that is off touches nothing.
+void TCalendarForm::applyOnAllDesktops(ToggleSave save)
 {
-    OnAllDesktopsOn = OnAllDesktopsOn != 0 ? 0 : 1;
-    m_menus->CheckMenuItem(CmdOnAllDesktops, OnAllDesktopsOn != 0);
-    if (noSave == 0 || OnAllDesktopsOn != 0)
+    if (save == ToggleSave::Write || OnAllDesktopsOn != 0)
         platform::SetOnAllDesktops(this, OnAllDesktopsOn != 0);
-    if (noSave == 0)
-        core::WriteToggle(m_store, core::key::kOnAllDesktops, OnAllDesktopsOn);
 }
 
-void TCalendarForm::ToggleKeepBelow(int noSave)
+void TCalendarForm::applyKeepBelow(ToggleSave save)
 {
-    KeepBelowOn = KeepBelowOn != 0 ? 0 : 1;
-    m_menus->CheckMenuItem(CmdKeepBelow, KeepBelowOn != 0);
     // A translucent window stays below whatever the toggle says: other
     // windows would show through it.
     const bool below = KeepBelowOn != 0 || (m_background && m_background->translucent());
-    if (noSave == 0 || below)
+    if (save == ToggleSave::Write || below)
         platform::SetKeepBelow(this, below);
-    if (noSave == 0)
-        core::WriteToggle(m_store, core::key::kKeepBelow, KeepBelowOn);
 }
 
-void TCalendarForm::ToggleHideTaskbar(int noSave)
+void TCalendarForm::applyHideTaskbar(ToggleSave save)
 {
-    HideTaskbarOn = HideTaskbarOn != 0 ? 0 : 1;
-    m_menus->CheckMenuItem(CmdHideTaskbar, HideTaskbarOn != 0);
-    if (noSave == 0 || HideTaskbarOn != 0)
+    if (save == ToggleSave::Write || HideTaskbarOn != 0)
         platform::SetSkipTaskbar(this, HideTaskbarOn != 0);
-    if (noSave == 0)
-        core::WriteToggle(m_store, core::key::kHideTaskbar, HideTaskbarOn);
-}
-
-// As for the two toggles of LoadSettings: each starts opposite and is
-// flipped back without saving, which sets its marks and applies it. Keep
-// Below first, while the native window is still to be made: Qt's xcb plugin
-// makes a window anew for a later change of that flag, and what the other
-// two wrote on the old one would be lost.
-void TCalendarForm::loadDesktopToggles()
-{
-    KeepBelowOn = m_settings.KeepBelow == 0 ? 1 : 0;
-    ToggleKeepBelow(1);
-    OnAllDesktopsOn = m_settings.OnAllDesktops == 0 ? 1 : 0;
-    ToggleOnAllDesktops(1);
-    HideTaskbarOn = m_settings.HideTaskbar == 0 ? 1 : 0;
-    ToggleHideTaskbar(1);
 }
 
 // A second after a move, a resize, a minimize or a restore: the placement

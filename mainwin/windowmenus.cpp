@@ -111,7 +111,7 @@ struct WindowMenus::Impl {
 };
 
 WindowMenus::WindowMenus(QWidget *mainWindow)
-    : QObject(mainWindow), d(new Impl)
+    : QObject(mainWindow), d(std::make_unique<Impl>())
 {
     d->window = mainWindow;
     d->mainMenu = std::make_unique<QMenu>();
@@ -179,10 +179,7 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
     qApp->installEventFilter(this);
 }
 
-WindowMenus::~WindowMenus()
-{
-    delete d;
-}
+WindowMenus::~WindowMenus() = default;
 
 void WindowMenus::CheckMenuItem(unsigned id, bool checked)
 {

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -76,7 +78,7 @@ private:
     void restoreWindow();
 
     struct Impl;
-    Impl *d;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace ondrel

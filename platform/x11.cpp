@@ -223,16 +223,6 @@ struct X11::Impl : public QAbstractNativeEventFilter {
     }
 };
 
-X11 *X11::instance()
-{
-    QGuiApplication *app = qGuiApp;
-    if (!app)
-        return nullptr;
-    if (auto *x = app->findChild<X11 *>(QString(), Qt::FindDirectChildrenOnly))
-        return x;
-    return new X11(app);
-}
-
 X11::X11(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     d->q = this;

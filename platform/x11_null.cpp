@@ -10,16 +10,6 @@ namespace ondrel::platform {
 
 struct X11::Impl {};
 
-X11 *X11::instance()
-{
-    QGuiApplication *app = qGuiApp;
-    if (!app)
-        return nullptr;
-    if (auto *x = app->findChild<X11 *>(QString(), Qt::FindDirectChildrenOnly))
-        return x;
-    return new X11(app);
-}
-
 X11::X11(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
 X11::~X11() = default;
 

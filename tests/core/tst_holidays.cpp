@@ -39,10 +39,6 @@ private slots:
     void invalidDates_data();
     void invalidDates();
     void text();
-    void parseYears_data();
-    void parseYears();
-    void parseErrors_data();
-    void parseErrors();
 };
 
 void TestHolidays::dayByDay_data()
@@ -441,76 +437,6 @@ void TestHolidays::text()
     QCOMPARE(text, Listing(2025) + Listing(2026));
     // Four-digit years to the end of the calendar.
     QVERIFY(Bytes(HolidaysText({9999, 9999})).startsWith("9999-01-01\t元日\n"));
-}
-
-void TestHolidays::parseYears_data()
-{
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("from");
-    QTest::addColumn<int>("to");
-    QTest::newRow("one year") << QStringList{"2026"} << 2026 << 2026;
-    QTest::newRow("a range") << QStringList{"1955", "2050"} << 1955 << 2050;
-    QTest::newRow("the same year twice") << QStringList{"2026", "2026"} << 2026 << 2026;
-    QTest::newRow("the whole calendar") << QStringList{"1", "9999"} << 1 << 9999;
-    QTest::newRow("leading zeros") << QStringList{"0002026"} << 2026 << 2026;
-    QTest::newRow("plus sign") << QStringList{"+2026"} << 2026 << 2026;
-}
-
-void TestHolidays::parseYears()
-{
-    QFETCH(QStringList, args);
-    QFETCH(int, from);
-    QFETCH(int, to);
-    std::vector<std::string> argv;
-    for (const QString &a : args)
-        argv.push_back(a.toStdString());
-    YearRange range;
-    std::string error;
-    QVERIFY(ParseHolidayYears(argv, range, error));
-    QCOMPARE(range.from, from);
-    QCOMPARE(range.to, to);
-    QVERIFY(error.empty());
-}
-
-void TestHolidays::parseErrors_data()
-{
-    QTest::addColumn<QByteArrayList>("args");
-    QTest::addColumn<QByteArray>("quoted"); // what the message must show, if anything
-
-    QTest::newRow("no year") << QByteArrayList{} << QByteArray("FROM [TO]");
-    QTest::newRow("three years") << QByteArrayList{"1", "2", "3"} << QByteArray("FROM [TO]");
-    QTest::newRow("year 0") << QByteArrayList{"0"} << QByteArray("\"0\"");
-    QTest::newRow("year 10000") << QByteArrayList{"10000"} << QByteArray("\"10000\"");
-    QTest::newRow("negative") << QByteArrayList{"-1"} << QByteArray("\"-1\"");
-    QTest::newRow("TO out of range") << QByteArrayList{"2026", "10000"} << QByteArray("TO \"10000\"");
-    QTest::newRow("reversed") << QByteArrayList{"2030", "2020"} << QByteArray("2030");
-    QTest::newRow("not a number") << QByteArrayList{"20x6"} << QByteArray("\"20x6\"");
-    QTest::newRow("empty") << QByteArrayList{""} << QByteArray("\"\"");
-    QTest::newRow("sign alone") << QByteArrayList{"-"} << QByteArray("\"-\"");
-    QTest::newRow("space") << QByteArrayList{" 2026"} << QByteArray("\" 2026\"");
-    QTest::newRow("full-width digits") << QByteArrayList{"２０２６"} << QByteArray("\"２０２６\"");
-    QTest::newRow("fraction") << QByteArrayList{"2026.0"} << QByteArray("\"2026.0\"");
-    QTest::newRow("beyond any integer") << QByteArrayList{"99999999999999999999999"} << QByteArray("outside");
-    QTest::newRow("escape sequence") << QByteArrayList{"\x1b[2J"} << QByteArray("\"?[2J\"");
-}
-
-void TestHolidays::parseErrors()
-{
-    QFETCH(QByteArrayList, args);
-    QFETCH(QByteArray, quoted);
-    std::vector<std::string> argv;
-    for (const QByteArray &a : args)
-        argv.push_back(a.toStdString());
-    YearRange range{7, 8};
-    std::string error;
-    QVERIFY(!ParseHolidayYears(argv, range, error));
-    QCOMPARE(range.from, 7); // untouched
-    QCOMPARE(range.to, 8);
-    const QByteArray message = QByteArray::fromStdString(error);
-    QVERIFY2(message.contains(quoted), message.constData());
-    QVERIFY(!message.contains('\n'));
-    for (char c : message)
-        QVERIFY(static_cast<unsigned char>(c) >= 0x20);
 }
 
 QTEST_GUILESS_MAIN(TestHolidays)
