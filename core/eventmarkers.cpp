@@ -33,12 +33,16 @@ struct Choice {
 
 } // namespace
 
+int EventMarkerSide(const Rect &inner)
+{
+    return std::clamp(std::min(inner.width, inner.height) / kSideDivisor, kMinMarkerSide, kMaxMarkerSide);
+}
+
 std::vector<Rect> PlaceEventMarkers(const Rect &inner, const Rect &ink, int places)
 {
     if (places < 1 || places > kMaxCalendarMarkers + 1 || inner.width <= 0 || inner.height <= 0)
         return {};
-    const int cap = std::clamp(std::min(inner.width, inner.height) / kSideDivisor, kMinMarkerSide,
-                               kMaxMarkerSide);
+    const int cap = EventMarkerSide(inner);
 
     // Right of the number, full height; above it, full width. Both end at
     // the corner, so either way the markers sit top right.

@@ -13,6 +13,10 @@ inline constexpr int kMaxCalendarMarkers = 3; // then one "+" slot for the rest
 inline constexpr int kMinMarkerSide = 2;      // pixels: smaller would read as dust
 inline constexpr int kMaxMarkerSide = 12;
 
+// The side of a marker in a cell whose inner area is inner: about a fifth
+// of its smaller side, from kMinMarkerSide to kMaxMarkerSide.
+int EventMarkerSide(const Rect &inner);
+
 // Square places for places markers (1..4, the "+" counting as one) inside
 // inner (the cell's area within its frame and focus frame), clear of ink
 // (the day number's drawn extent, already widened by any margin wanted).

@@ -61,6 +61,7 @@ Settings LoadSettings(ProfileStore &store)
     s.KeepBelow = store.getInt(key::kOptSection, key::kKeepBelow, 0);
     s.HideTaskbar = store.getInt(key::kOptSection, key::kHideTaskbar, 0);
     s.NationalHoliday = store.getInt(key::kOptSection, key::kNationalHoliday, 1);
+    s.EventReminders = store.getInt(key::kOptSection, key::kEventReminders, 0);
     return s;
 }
 

@@ -35,6 +35,9 @@ inline constexpr char kHideTaskbar[] = "HideTaskbar";
 // The national holidays on the page and in the day message; on when missing,
 // written only once flipped.
 inline constexpr char kNationalHoliday[] = "NationalHoliday";
+// A window at the time of each alarm of the user's calendars; off when
+// missing, written only once flipped.
+inline constexpr char kEventReminders[] = "EventReminders";
 } // namespace key
 
 inline constexpr char kDefaultFontName[] = "ＭＳ Ｐゴシック"; // UTF-8
@@ -63,6 +66,7 @@ struct Settings {
     int32_t KeepBelow = 0;
     int32_t HideTaskbar = 0;
     int32_t NationalHoliday = 1; // on unless the file says 0
+    int32_t EventReminders = 0;
 };
 
 // Decimal text of value: a minus sign for negatives, no leading zeros.

@@ -117,7 +117,9 @@ TCalendarForm::TCalendarForm(core::ProfileStore &store, const core::Clock &clock
     : QWidget(parent), m_store(store), m_clock(clock), m_profilePath(std::move(profilePath))
 {
     ShowDayMessageFn = [this](std::function<void()> closed) {
-        OpenDayMessage(m_clock, m_profilePath, DayMessageOptions{}, std::move(closed));
+        DayMessageOptions options;
+        options.events = m_events;
+        OpenDayMessage(m_clock, m_profilePath, options, std::move(closed));
     };
     createResourceControls();
     FormCreate();

@@ -127,6 +127,9 @@ public:
     bool Toggle(unsigned command, ToggleSave save);
     void OpenFontOptions();
     void OpenAbout();
+    // The Calendars dialog: the user's calendars, added, edited, removed,
+    // switched on and off and brought up to date.
+    void OpenCalendars();
     void AppMinimized();
     void AppRestored();
 
@@ -159,6 +162,7 @@ public:
     int32_t OnAllDesktopsOn = 0; // the desktop-widget toggles, as MessageBeepOn
     int32_t KeepBelowOn = 0;
     int32_t HideTaskbarOn = 0;
+    int32_t EventRemindersOn = 0; // the calendars' alarms, as MessageBeepOn; off at first
     int RelayoutOnRestore = 0; // a minimized start lays out at its first restore
 
 signals:
@@ -206,6 +210,7 @@ private:
     void applyOnAllDesktops(ToggleSave save);
     void applyKeepBelow(ToggleSave save);
     void applyHideTaskbar(ToggleSave save);
+    void applyEventReminders(ToggleSave save);
     void PlacementSettled();
     void showAtStart();
     TAboutForm *aboutForm();

@@ -24,6 +24,9 @@ void TCalendarForm::AppMessageHook(unsigned command)
     case CmdAbout:
         OpenAbout();
         break;
+    case CmdCalendars:
+        OpenCalendars();
+        break;
     default:
         Toggle(command, ToggleSave::Write);
         break;
@@ -48,6 +51,8 @@ const TCalendarForm::ToggleRow TCalendarForm::kToggles[] = {
      false},
     {CmdNationalHoliday, &TCalendarForm::NationalHolidayOn, &core::Settings::NationalHoliday,
      core::key::kNationalHoliday, &TCalendarForm::applyNationalHoliday, false},
+    {CmdEventReminders, &TCalendarForm::EventRemindersOn, &core::Settings::EventReminders,
+     core::key::kEventReminders, &TCalendarForm::applyEventReminders, false},
 };
 
 bool TCalendarForm::Toggle(unsigned command, ToggleSave save)

@@ -29,6 +29,7 @@ constexpr int kBevelWidth = 2; // every day frame: raised, two rings
 constexpr int kMarkerInset = kBevelWidth + 3;
 constexpr int kInkMargin = 1; // pixels kept free around the number's glyphs
 const QColor kMoreColor(0x40, 0x40, 0x40);
+constexpr int kRingedSide = 6; // smaller markers are plain squares: a ring would leave no colour
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 core::Rect ToRect(const QRect &r) { return core::Rect{r.x(), r.y(), r.width(), r.height()}; }
@@ -198,9 +199,10 @@ std::vector<QRect> TDayFace::eventMarkerRects(int n) const
 }
 QRect TDayFace::numberInk(int n) const { return valid(n) ? inkOf(m_cells[n]) : QRect(); }
 
-// Where drawCell's text lands: centred in the number's rectangle by its
-// advance and its line height, as Qt centres it, and cut at the rectangle.
-QRect TDayFace::inkOf(const Cell &cell) const
+// Where the text of cell lands when centred in the number's rectangle by
+// its advance and line height, as Qt centres it: its glyphs' tight bounds,
+// its own caption's and the widest ("88") alike.
+QRect TDayFace::centredInk(const Cell &cell) const
 {
     if (cell.number.isEmpty())
         return QRect();
@@ -212,11 +214,39 @@ QRect TDayFace::inkOf(const Cell &cell) const
         const qreal advance = fm.horizontalAdvance(text);
         const qreal x = cell.number.left() + (cell.number.width() - advance) / 2;
         const qreal baseline = cell.number.top() + (cell.number.height() - fm.height()) / 2 + fm.ascent();
-        const QRectF glyphs = fm.boundingRect(text).translated(x, baseline);
-        reach |= glyphs | QRectF(x, glyphs.top(), advance, glyphs.height());
+        reach |= fm.tightBoundingRect(text).translated(x, baseline);
     }
-    const QRect outward = reach.toAlignedRect().adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
-    return outward & cell.number.adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
+    // Glyphs are cut at the rectangle's edges.
+    return reach.toAlignedRect() & cell.number;
+}
+
+QRect TDayFace::markerArea(const Cell &cell)
+{
+    return cell.frame.adjusted(kMarkerInset, kMarkerInset, -kMarkerInset - 1, -kMarkerInset - 1);
+}
+
+// With room made for markers, the number moves left of centre by what a
+// column of markers at its right lacks, but never onto the focus frame.
+int TDayFace::numberShift(const Cell &cell) const
+{
+    if (!m_markerRoom || cell.number.isEmpty())
+        return 0;
+    const QRect ink = centredInk(cell);
+    if (ink.isEmpty())
+        return 0;
+    const QRect inner = markerArea(cell);
+    const int side = core::EventMarkerSide(ToRect(inner));
+    const int room = (inner.x() + inner.width()) - (ink.x() + ink.width() + kInkMargin);
+    const int mayMove = ink.x() - kInkMargin - (cell.frame.x() + kMarkerInset - 1);
+    return std::clamp(side - room, 0, std::max(0, mayMove));
+}
+
+QRect TDayFace::inkOf(const Cell &cell) const
+{
+    const QRect ink = centredInk(cell);
+    if (ink.isEmpty())
+        return ink;
+    return ink.translated(-numberShift(cell), 0).adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
 }
 
 std::vector<QRect> TDayFace::markerRectsOf(const Cell &cell) const
@@ -224,11 +254,18 @@ std::vector<QRect> TDayFace::markerRectsOf(const Cell &cell) const
     const int count = int(cell.markers.colours.size()) + (cell.markers.more ? 1 : 0);
     if (count == 0 || cell.caption.isEmpty())
         return {};
-    const QRect inner = cell.frame.adjusted(kMarkerInset, kMarkerInset, -kMarkerInset - 1, -kMarkerInset - 1);
     std::vector<QRect> out;
-    for (const core::Rect &r : core::PlaceEventMarkers(ToRect(inner), ToRect(inkOf(cell)), count))
+    for (const core::Rect &r : core::PlaceEventMarkers(ToRect(markerArea(cell)), ToRect(inkOf(cell)), count))
         out.push_back(ToQRect(r));
     return out;
+}
+
+void TDayFace::setMarkerRoom(bool on)
+{
+    if (on == m_markerRoom)
+        return;
+    m_markerRoom = on;
+    update();
 }
 
 QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : QString(); }
@@ -291,12 +328,13 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     // rectangle's corner is the origin, as a label's was: the centred text
     // then falls on the same fractions of a device pixel at any scale.
     const QRect inside(QPoint(0, 0), cell.number.size());
-    painter.translate(cell.number.topLeft());
+    const QPoint origin = cell.number.topLeft() - QPoint(numberShift(cell), 0);
+    painter.translate(origin);
     painter.setClipRect(inside);
     painter.setPen(platform::ToQColor(cell.color));
     painter.drawText(inside, Qt::AlignCenter | Qt::TextForceLeftToRight, cell.caption);
     painter.setClipping(false);
-    painter.translate(-cell.number.topLeft());
+    painter.translate(-origin);
     drawEventMarkers(painter, cell);
 }
 
@@ -312,9 +350,20 @@ void TDayFace::drawEventMarkers(QPainter &painter, const Cell &cell)
         const QRectF r = QRectF(places[i]).adjusted(0.5, 0.5, -0.5, -0.5);
         if (i < cell.markers.colours.size()) {
             const QColor colour = QColor::fromRgb(QRgb(cell.markers.colours[i]));
+            if (places[i].width() < kRingedSide) {
+                painter.fillRect(places[i], colour);
+                continue;
+            }
             painter.setPen(QPen(RingFor(colour), 1));
             painter.setBrush(colour);
             painter.drawEllipse(r);
+            continue;
+        }
+        if (places[i].width() < kRingedSide) {
+            const QRect r = places[i];
+            const int mid = r.width() / 2;
+            painter.fillRect(QRect(r.left(), r.top() + mid, r.width(), 1), kMoreColor);
+            painter.fillRect(QRect(r.left() + mid, r.top(), 1, r.height()), kMoreColor);
             continue;
         }
         const qreal w = std::max<qreal>(1, places[i].width() / 4.0);

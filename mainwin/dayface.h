@@ -45,6 +45,12 @@ public:
     // The day's calendars: a small marker in each one's colour in the cell's
     // top right corner, and a "+" after them when there are more.
     void setEventMarkers(int n, const core::DayMarkers &markers);
+    // Whether the numbers make room for markers: while the user has
+    // calendars, each number is drawn as far left of centre as a column of
+    // markers at its right needs (never onto the focus frame). Off, the
+    // numbers are centred as the cells always drew them.
+    void setMarkerRoom(bool on);
+    bool markerRoom() const { return m_markerRoom; }
 
     // The page's year and month, for the names assistive technology reads.
     void setPageMonth(int year, int month);
@@ -113,6 +119,9 @@ private:
     void drawCell(QPainter &painter, const Cell &cell);
     void drawFocusFrame(QPainter &painter, const Cell &cell);
     void drawEventMarkers(QPainter &painter, const Cell &cell);
+    QRect centredInk(const Cell &cell) const;
+    static QRect markerArea(const Cell &cell);
+    int numberShift(const Cell &cell) const;
     QRect inkOf(const Cell &cell) const;
     std::vector<QRect> markerRectsOf(const Cell &cell) const;
     QRect bounds(const Cell &cell) const;
@@ -123,6 +132,7 @@ private:
     int m_pressed = -1; // the cell a left press went to, until its release
     int m_selected = -1;
     bool m_focusFrame = false;
+    bool m_markerRoom = false;
     int m_year = 0, m_month = 0;
 };
 

@@ -33,6 +33,9 @@ struct Appended {
 // The items both menus carry after the standard commands, in order.
 constexpr Appended kAppended[] = {
     {0, nullptr},
+    {CmdCalendars, "Calendars…"}, // the user's calendars, a group of their own
+    {CmdEventReminders, "Event Reminders"},
+    {0, nullptr},
     {CmdFontColorStyle, "Font Color/Style"},
     {CmdMessageBeep, "Message Beep"},
     {CmdShowToday, "Show Today"},
@@ -55,7 +58,7 @@ const char kThemeIconName[] = "io.github.ondrel.Ondrel";
 bool isToggle(unsigned id)
 {
     return id == CmdMessageBeep || id == CmdShowToday || id == CmdNationalHoliday
-           || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar;
+           || id == CmdEventReminders || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar;
 }
 
 // The standard window commands as a Japanese desktop names them, with their
@@ -209,7 +212,7 @@ void WindowMenus::setTitle(const QString &title)
 
 void WindowMenus::addItem(QMenu *menu, unsigned id, const char *text)
 {
-    QAction *act = menu->addAction(QString::fromLatin1(text));
+    QAction *act = menu->addAction(QString::fromUtf8(text));
     act->setData(id);
     if (isToggle(id))
         act->setCheckable(true);

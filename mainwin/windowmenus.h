@@ -4,8 +4,9 @@
 // menu key, Shift+F10) and the menu of the system-tray icon. Both hold the
 // standard window commands with the desktop-widget toggles ("On All
 // Desktops", "Keep Below Windows", "Hide from Taskbar") before "Close", then
-// a separator, "Font Color/Style", "Message Beep", "Show Today", "National
-// Holidays", a separator and "About Ondrel". The standard commands carry the
+// a separator, "Calendars…" and "Event Reminders", a separator, "Font
+// Color/Style", "Message Beep", "Show Today", "National Holidays", a
+// separator and "About Ondrel". The standard commands carry the
 // texts a Japanese desktop gives them.
 
 #include <QObject>
@@ -28,6 +29,8 @@ enum : unsigned {
     CmdHideTaskbar = 0xEFF5,
     CmdNationalHoliday = 0xEFF6, // with the two toggles the day message reads
     CmdAbout = 0xEFF8,
+    CmdEventReminders = 0xEE10, // the user's calendars
+    CmdCalendars = 0xEE11,
 };
 
 class WindowMenus : public QObject {

@@ -151,7 +151,8 @@ void TestWindowMenus::itemsInOrder_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("expected");
-    const QStringList appended = {"---", "Font Color/Style #eff0", "Message Beep #eff1",
+    const QStringList appended = {"---", "Calendars… #ee11", "Event Reminders #ee10", "---",
+                                  "Font Color/Style #eff0", "Message Beep #eff1",
                                   "Show Today #eff2", "National Holidays #eff6", "---",
                                   "About Ondrel #eff8"};
     const QStringList desktop = {"---", "On All Desktops #eff3", "Keep Below Windows #eff4",
@@ -249,7 +250,7 @@ void TestWindowMenus::checkMenuItemMarksBothMenus()
     // An id that is not one of the items changes nothing.
     f.menus->CheckMenuItem(0xF020, true);
     QVERIFY(!f.menus->isChecked(0xF020));
-    QCOMPARE(describe(f.menus->mainMenu()).size(), 16);
+    QCOMPARE(describe(f.menus->mainMenu()).size(), 19);
 }
 
 void TestWindowMenus::ownerToggleAgreesInBothMenus_data()
