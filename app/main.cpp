@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,9 +23,12 @@
 #include "platform/fonts.h"
 #include "platform/profilefile.h"
 #include "platform/profilepath.h"
+#include "platform/sessionbus.h"
 #include "platform/translations.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kBusAnswerBound{500}; // a working bus answers within a millisecond
 
 std::string failureLine()
 {
@@ -50,6 +54,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", why->c_str());
         return 1;
     }
+
+    // Before anything in Qt can wait on a session bus that never answers.
+    if (ondrel::platform::DropSilentSessionBus(kBusAnswerBound))
+        std::fputs("ondrel: the session bus does not answer; going on without it\n", stderr);
 
     // Qt needs its application object before any window, the message included.
     ondrel::DisplayFailureGuard guard(failureLine());

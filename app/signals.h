@@ -5,7 +5,9 @@
 // event loop, so that they end the program through its normal close. The
 // handler only writes the signal's number into a pipe; a socket notifier on
 // the loop reads it. After the first, the signals take their default action
-// again: a second one ends the program at once.
+// again: a second one ends the program at once. So does the first, 5 s
+// after it came, when the loop has not read it by then (something held the
+// GUI thread): nothing outside the program can keep it from ending.
 
 #include <QObject>
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -26,7 +27,6 @@ namespace {
 // would bring Kerberos and proxy libraries into every start.
 constexpr int kMaxSocketPath = 100;  // sockaddr_un holds 108 bytes
 constexpr int kAskTimeoutMs = 3000;  // the running copy may be busy starting up
-constexpr int kReadTimeoutMs = 1000; // a peer that connects and says nothing
 constexpr int kConnectRetryMs = 50;
 constexpr char kRaise[] = "raise\n";
 constexpr char kDone[] = "ok\n";
@@ -114,8 +114,23 @@ SingleInstance::SingleInstance(const std::string &profilePath, QObject *parent) 
         m_role = claim(folder, NameFor(profilePath));
 }
 
+// A later start that connected: what it said so far, read as it comes.
+struct SingleInstance::Peer {
+    int fd = -1;
+    QByteArray line;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> timeout;
+    ~Peer()
+    {
+        notifier.reset();
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 SingleInstance::~SingleInstance()
 {
+    m_peers.clear();
     if (m_listenFd >= 0) {
         ::close(m_listenFd);
         ::unlink(m_socketPath.constData());
@@ -153,29 +168,84 @@ bool SingleInstance::listenAt(const QByteArray &path)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0
+        || ::listen(fd, kMaxPendingPeers) != 0) {
         ::close(fd);
         return false;
     }
     m_listenFd = fd;
     m_socketPath = path;
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::answer);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::accept);
     return true;
 }
 
-// A later start asks: one line, answered at once. The peer is a copy of
-// this program a moment old, so a short bounded read does.
-void SingleInstance::answer()
+// A later start asks with one line, which it sends as soon as it is
+// connected; anything else that connects (and perhaps says nothing) must
+// not hold the window, so every peer is read without blocking and a full
+// house lets its oldest go.
+void SingleInstance::accept()
 {
     for (;;) {
-        const int peer = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer < 0)
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
             return;
-        const bool raise = readLine(peer, kReadTimeoutMs) == kRaise && writeAll(peer, kDone);
-        ::close(peer);
+        if (int(m_peers.size()) >= kMaxPendingPeers)
+            m_peers.erase(m_peers.begin());
+        auto peer = std::make_unique<Peer>();
+        Peer *p = peer.get();
+        p->fd = fd;
+        p->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(p->notifier.get(), &QSocketNotifier::activated, this, [this, p] { readPeer(p); });
+        p->timeout = std::make_unique<QTimer>();
+        p->timeout->setSingleShot(true);
+        connect(p->timeout.get(), &QTimer::timeout, this, [this, p] { dropPeer(p); });
+        p->timeout->start(kPeerTimeoutMs);
+        m_peers.push_back(std::move(peer));
+        readPeer(p); // the line is often there already
+    }
+}
+
+void SingleInstance::readPeer(Peer *peer)
+{
+    char buf[64];
+    for (;;) {
+        const ssize_t n = ::recv(peer->fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // more later
+        if (n <= 0) {
+            dropPeer(peer); // gone, or an error
+            return;
+        }
+        peer->line.append(buf, n);
+        const qsizetype end = peer->line.indexOf('\n');
+        if (end < 0 && peer->line.size() < 64)
+            continue;
+        // One line decides; the answer is three bytes into an empty socket buffer.
+        const bool raise = end >= 0 && peer->line.left(end + 1) == kRaise && writeAll(peer->fd, kDone);
+        dropPeer(peer);
         if (raise)
             emit raiseRequested();
+        return;
+    }
+}
+
+void SingleInstance::dropPeer(Peer *peer)
+{
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        if (it->get() != peer)
+            continue;
+        // Closed now, so the peer sees the end at once; its notifier and
+        // timer go once the loop is out of them (this may run inside either).
+        peer->notifier->setEnabled(false);
+        peer->timeout->stop();
+        ::close(peer->fd);
+        peer->fd = -1;
+        QTimer::singleShot(0, this, [gone = std::shared_ptr<Peer>(std::move(*it))] {});
+        m_peers.erase(it);
+        return;
     }
 }
 

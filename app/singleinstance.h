@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -42,14 +44,25 @@ public:
     // absolute, clean path.
     static QString NameFor(const std::string &profilePath);
 
+    // Connections that have not said their line yet are kept at most this
+    // many (the oldest goes first) and each at most kPeerTimeoutMs; they are
+    // read as their bytes come, never waited for.
+    static constexpr int kMaxPendingPeers = 8;
+    static constexpr int kPeerTimeoutMs = 1000;
+    // Peers connected and not yet answered or dropped, for tests.
+    int pendingPeers() const { return int(m_peers.size()); }
+
 signals:
     // A later start asked this copy to come to the front.
     void raiseRequested();
 
 private:
+    struct Peer;
     Role claim(const QString &folder, const QString &name);
     bool listenAt(const QByteArray &path);
-    void answer();
+    void accept();
+    void readPeer(Peer *peer);
+    void dropPeer(Peer *peer);
     static bool askRunningCopy(const QByteArray &socketPath);
 
     Role m_role = Role::First;
@@ -57,6 +70,7 @@ private:
     int m_listenFd = -1;
     QByteArray m_socketPath;
     QSocketNotifier *m_notifier = nullptr;
+    std::vector<std::unique_ptr<Peer>> m_peers; // oldest first
 };
 
 } // namespace ondrel

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// calendars/dayindex.h: plain C++, no Qt (the face, the hints, the day message and --events read it)
+// The user's calendar events by local day, as the face, the hints, the day
+// message and --events read them. Plain C++ (no Qt): a snapshot that never
+// changes once made, so any thread may read it while a newer one is built.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace ondrel::calendars {
+
 struct DayEvent {
     std::string summary;   // UTF-8
     std::string calendar;  // the calendar's shown name, UTF-8
@@ -17,6 +21,11 @@ struct DayEvent {
     int endMinute = 0;     // 0..1440; 1440 = 24:00 (ends at or goes past midnight)
     int order = 0;         // the source's place (Calendar1..16), then the calendar's within an account
 };
+
+// All-day first, then start minute, then order, then summary (then the rest,
+// so that equal events sort the same way every time).
+bool dayEventBefore(const DayEvent &a, const DayEvent &b);
+
 class DayIndex {
 public:
     virtual ~DayIndex() = default;
@@ -25,4 +34,31 @@ public:
     // been expanded so far gives what is known (possibly nothing).
     virtual std::vector<DayEvent> eventsOn(int year, int month, int day) const = 0;
 };
-}
+
+// A day number that orders and subtracts like dates: days since 1970-01-01
+// of the proleptic Gregorian calendar (negative before).
+int dayNumber(int year, int month, int day);
+void dayFromNumber(int number, int *year, int *month, int *day);
+
+// The index as a table of days, filled once and then only read.
+class EventTable final : public DayIndex {
+public:
+    // Adds one event's part on one day; call sort() when all are in.
+    void add(int dayNumber, DayEvent event);
+    void sort();
+    // The days that were expanded (so an empty day there is known to be empty).
+    void setCovered(int fromDay, int toDay) { m_from = fromDay; m_to = toDay; }
+    bool covers(int fromDay, int toDay) const { return m_from <= fromDay && toDay <= m_to; }
+    int coveredFrom() const { return m_from; }
+    int coveredTo() const { return m_to; }
+
+    std::vector<DayEvent> eventsOn(int year, int month, int day) const override;
+    const std::map<int, std::vector<DayEvent>> &days() const { return m_days; }
+
+private:
+    std::map<int, std::vector<DayEvent>> m_days;
+    int m_from = 1;
+    int m_to = 0;
+};
+
+} // namespace ondrel::calendars

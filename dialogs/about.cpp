@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/about.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "dialogs/centre.h"
 #include "dialogs/icons.h"
@@ -79,7 +77,7 @@ QLabel *makeImage(QWidget *parent, const char *name, const QPixmap &picture, QPo
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
+TAboutForm::TAboutForm(QWidget *parent) : FormDialog(parent)
 {
     SetUpDialog(this, QStringLiteral("Ondrel"), {kClientWidth, kClientHeight});
 
@@ -112,21 +110,12 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     setTabOrder(Memo1, Button1);
 }
 
-void TAboutForm::showEvent(QShowEvent *event)
+// Centred anew at every showing, wherever it was dragged last time.
+void TAboutForm::FormShow()
 {
-    QDialog::showEvent(event);
-    // Centred anew at every showing, wherever it was dragged last time.
-    if (!event->spontaneous()) {
-        CentreOnScreen(this);
-        Memo1->moveCursor(QTextCursor::Start);
-        Memo1->setFocus();
-    }
-}
-
-void TAboutForm::keyPressEvent(QKeyEvent *event)
-{
-    if (!SwallowDialogKey(event))
-        QDialog::keyPressEvent(event);
+    CentreOnScreen(this);
+    Memo1->moveCursor(QTextCursor::Start);
+    Memo1->setFocus();
 }
 
 } // namespace ondrel

@@ -2,20 +2,18 @@
 #pragma once
 // The About box.
 
-#include <QDialog>
+#include "dialogs/formdialog.h"
 
-class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QShowEvent;
 
 namespace ondrel {
 
 // The usage notes of the About box (UTF-8).
 extern const char kAboutNotes[];
 
-class TAboutForm : public QDialog {
+class TAboutForm : public FormDialog {
     Q_OBJECT
 public:
     explicit TAboutForm(QWidget *parent = nullptr);
@@ -28,10 +26,8 @@ public:
     QPlainTextEdit *Memo1 = nullptr;
     QPushButton *Button1 = nullptr; // おっけ～
 
-protected:
-    void showEvent(QShowEvent *event) override; // FormShow
-    // Enter and Escape do nothing: only the button and the close button close.
-    void keyPressEvent(QKeyEvent *event) override;
+private:
+    void FormShow() override;
 };
 
 } // namespace ondrel

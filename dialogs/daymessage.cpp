@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/daymessage.h"
 
+#include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
 
@@ -160,7 +159,7 @@ bool TDayMessageForm::event(QEvent *event)
 {
     // The type first: a deferred delete ends this object inside QDialog::event.
     const auto type = event->type();
-    const bool handled = QDialog::event(event);
+    const bool handled = FormDialog::event(event);
     if ((type == QEvent::Move || type == QEvent::WindowActivate || type == QEvent::Resize)
         && !m_pointerDone && isVisible() && frameGeometry().size() != size()) {
         // Framed: the re-centring by the real frame runs in this same event;
@@ -196,19 +195,6 @@ void TDayMessageForm::fitPanel()
     Panel2->resize(panel);
     SetFixedClient(this, QSize(panel.width() + kClientWidth - kPanelWidth,
                                panel.height() + kClientHeight - kPanelHeight));
-}
-
-void TDayMessageForm::keyPressEvent(QKeyEvent *event)
-{
-    if (!SwallowDialogKey(event))
-        QDialog::keyPressEvent(event);
-}
-
-void TDayMessageForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TDayMessageForm::FormShow()

@@ -5,7 +5,7 @@
 // holidays, else (Show Today on) today's date; always on top, closing itself
 // after 5 s. Today's events of the user's calendars follow, one line each.
 
-#include <QDialog>
+#include "dialogs/formdialog.h"
 #include <QPoint>
 #include <QRect>
 #include <functional>
@@ -20,9 +20,7 @@ namespace ondrel::calendars {
 class DayIndex;
 }
 
-class QKeyEvent;
 class QLabel;
-class QShowEvent;
 class QTimer;
 
 namespace ondrel {
@@ -55,7 +53,7 @@ struct DayMessageOptions {
     std::shared_ptr<const calendars::DayIndex> events; // today's events; null: none
 };
 
-class TDayMessageForm : public QDialog {
+class TDayMessageForm : public FormDialog {
     Q_OBJECT
 public:
     // FormCreate: centres the window and fills the panel from store (which
@@ -73,13 +71,10 @@ public:
     int HasScheduleText = 0;
 
 protected:
-    bool event(QEvent *event) override;         // the frame becoming known
-    void showEvent(QShowEvent *event) override; // FormShow
-    // Keys never end a showing: only the timer and the close button do.
-    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override; // the frame becoming known
 
 private:
-    void FormShow();
+    void FormShow() override;
     void Timer1Timer();
     void pointerAside();
     void fitPanel();

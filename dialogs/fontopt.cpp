@@ -4,11 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "controls/colorcbox.h"
 #include "dialogs/centre.h"
@@ -66,7 +64,7 @@ TColorCBox *makeColorBox(QWidget *parent, const char *name, const QRect &bounds)
 
 } // namespace
 
-TFontOptionForm::TFontOptionForm(QWidget *parent) : QDialog(parent)
+TFontOptionForm::TFontOptionForm(QWidget *parent) : FormDialog(parent)
 {
     SetUpDialog(this, QString::fromUtf8("Ondrel（フォント設定）"), {kClientWidth, kClientHeight});
 
@@ -135,19 +133,6 @@ void TFontOptionForm::edit(core::FontOptions &options)
     m_options = &options;
     exec();
     m_options = nullptr;
-}
-
-void TFontOptionForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFontOptionForm::keyPressEvent(QKeyEvent *event)
-{
-    if (!SwallowDialogKey(event))
-        QDialog::keyPressEvent(event);
 }
 
 void TFontOptionForm::FormShow()

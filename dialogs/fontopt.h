@@ -2,23 +2,21 @@
 #pragma once
 // The font and colour options: four colours, face, bold.
 
-#include <QDialog>
+#include "dialogs/formdialog.h"
 
 #include "core/settings.h"
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
-class QShowEvent;
 
 namespace ondrel {
 
 class TColorCBox;
 
-class TFontOptionForm : public QDialog {
+class TFontOptionForm : public FormDialog {
     Q_OBJECT
 public:
     explicit TFontOptionForm(QWidget *parent = nullptr);
@@ -36,13 +34,8 @@ public:
     QPushButton *Button1 = nullptr; // OK
     QPushButton *Button2 = nullptr; // Cansel
 
-protected:
-    void showEvent(QShowEvent *event) override; // FormShow
-    // Enter and Escape do nothing: there is no default or cancel button.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void fontlistChange();
     void boldchkClick();
     void Button1Click();

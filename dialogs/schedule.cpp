@@ -3,12 +3,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShowEvent>
 #include <set>
 
 #include "core/sjis.h"
@@ -69,7 +67,7 @@ QString unencodableChars(const QString &text)
 
 } // namespace
 
-Tscdlopt::Tscdlopt(QWidget *parent) : QDialog(parent)
+Tscdlopt::Tscdlopt(QWidget *parent) : FormDialog(parent)
 {
     SetUpDialog(this, QString::fromUtf8("Ondrel（スケジュール設定）"), {kClientWidth, kClientHeight});
 
@@ -135,20 +133,6 @@ void Tscdlopt::edit(core::ProfileStore &store, uint16_t month, uint16_t day,
     exec();
     m_store = nullptr;
     m_schedule = nullptr;
-}
-
-void Tscdlopt::keyPressEvent(QKeyEvent *event)
-{
-    if (!SwallowDialogKey(event))
-        QDialog::keyPressEvent(event);
-}
-
-void Tscdlopt::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // A restore from the minimized state is spontaneous and must not reload.
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void Tscdlopt::FormShow()

@@ -2,21 +2,19 @@
 #pragma once
 // The schedule editor of one day: comment, holiday box, mark box.
 
-#include <QDialog>
+#include "dialogs/formdialog.h"
 
 #include "core/profilestore.h"
 #include "core/schedule.h"
 
 class QCheckBox;
 class QGroupBox;
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
-class QShowEvent;
 
 namespace ondrel {
 
-class Tscdlopt : public QDialog {
+class Tscdlopt : public FormDialog {
     Q_OBJECT
 public:
     explicit Tscdlopt(QWidget *parent = nullptr);
@@ -34,13 +32,8 @@ public:
     QPushButton *Button2 = nullptr; // 中止
     QPushButton *Button3 = nullptr; // 削除
 
-protected:
-    void showEvent(QShowEvent *event) override; // FormShow
-    // Enter and Escape do nothing: there is no default or cancel button.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void Button1Click();
     void Button2Click();
     void Button3Click();

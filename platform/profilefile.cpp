@@ -201,6 +201,24 @@ std::string resolveTarget(const std::string &path)
     return {};
 }
 
+// Whether a write could replace target: a regular file, or nothing yet, in
+// a folder this process may write. Asked before the lock file is made, so
+// that a profile linked to a device, a FIFO or a folder we can't use leaves
+// no "<target>.lock" beside it.
+bool replaceable(const std::string &target)
+{
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    std::string dir, base;
+    splitPath(target, dir, base);
+    return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string tempPrefix(const std::string &dir, const std::string &base)
 {
     return (dir == "/" ? dir : dir + "/") + "." + base + ".";
@@ -444,7 +462,7 @@ bool FileProfileStore::writeMany(const std::vector<core::ProfileWrite> &writes)
         return allStorable;
 
     const std::string target = resolveTarget(m_path);
-    if (target.empty())
+    if (target.empty() || !replaceable(target))
         return false;
     Fd lock(lockExclusive(target + ".lock", m_lockWait));
     if (!lock.valid())

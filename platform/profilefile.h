@@ -11,7 +11,9 @@
 // time stamp within the file system's clock tick. The text this store wrote
 // itself is kept at once (its rename made a new inode).
 //
-// Writes: a write that changes nothing touches nothing. Otherwise it takes an
+// Writes: a write that changes nothing touches nothing, and neither does one
+// to anything but a regular file (or none yet) in a folder this process may
+// write. Otherwise it takes an
 // advisory lock on "<file>.lock" (opened without following a link, and only
 // if it is a regular file), waiting at most lockWait, then writes a
 // temporary file in the same directory, flushes it, gives it the old file's

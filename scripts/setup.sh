@@ -19,6 +19,8 @@ packages=(
   libglib2.0-bin dbus-daemon dconf-service dconf-gsettings-backend
   gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   python3-xlib libcanberra-pulse
+  # a session bus that stops answering, and a look at who is on a bus
+  dbus-bin
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file

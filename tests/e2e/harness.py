@@ -106,6 +106,9 @@ except ImportError:  # an interpreter of its own beside Debian's, which has the 
 from Xlib import X  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from checks import Checks  # noqa: E402
+
 SCREEN_W, SCREEN_H = 1280, 800
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 INI_NAME = "ONDREL.INI"
@@ -333,7 +336,7 @@ def client_message(display, window, type_name, data):
     display.sync()
 
 
-class Session:
+class Session(Checks):
     """One fresh directory, X server, window manager and (once launched)
     program. Use as a context manager; teardown kills all of them."""
 
@@ -359,8 +362,7 @@ class Session:
         self.runs = 0
         self.env = {}          # more environment for the program and tools, set by a test
         self.shots = 0
-        self.passed = 0
-        self.failed = 0
+        Checks.__init__(self)
 
     # lifecycle
 
@@ -816,20 +818,6 @@ class Session:
             if value or time.monotonic() >= end:
                 return value
             time.sleep(interval)
-
-    def check(self, cond, what):
-        if cond:
-            self.passed += 1
-            print("  ok    %s" % what, flush=True)
-        else:
-            self.failed += 1
-            print("  FAIL  %s" % what, flush=True)
-        return bool(cond)
-
-    def check_eq(self, actual, expected, what):
-        ok = actual == expected
-        self.check(ok, what if ok else "%s: got %r, expected %r" % (what, actual, expected))
-        return ok
 
 
 def _unescape(s):

@@ -9,25 +9,12 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import checks  # noqa: E402
 
-class Checks:
-    """Counts checks; a failing one does not stop the script."""
 
-    def __init__(self):
-        self.passed = self.failed = 0
-
-    def check(self, cond, what):
-        if cond:
-            self.passed += 1
-            print("  ok    %s" % what, flush=True)
-        else:
-            self.failed += 1
-            print("  FAIL  %s" % what, flush=True)
-        return bool(cond)
-
-    def check_eq(self, actual, expected, what):
-        ok = actual == expected
-        return self.check(ok, what if ok else "%s: got %r, expected %r" % (what, actual, expected))
+class Checks(checks.Checks):
+    """Counts checks; finish() ends the script with their verdict."""
 
     def finish(self):
         print("%d passed, %d failed" % (self.passed, self.failed))

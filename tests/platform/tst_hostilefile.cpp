@@ -146,6 +146,8 @@ void TestHostileFile::hostileFile_data()
     const QByteArray none;
     QTest::newRow("a directory where the file should be") << QStringLiteral("dir") << none << none << none << none;
     QTest::newRow("a FIFO where the file should be") << QStringLiteral("fifo") << none << none << none << none;
+    QTest::newRow("a link to a FIFO in another folder") << QStringLiteral("link to fifo") << none << none << none
+                                                        << none;
     QTest::newRow("a file without read permission") << QStringLiteral("unreadable")
                                                     << QByteArray("[Option Seting]\r\nfontBold=1\r\n") << none
                                                     << none << none;
@@ -166,10 +168,14 @@ void TestHostileFile::hostileFile()
     const QString path = dir.filePath("ONDREL.INI");
     const QByteArray name = QFile::encodeName(path);
     const bool regular = kind == "text";
+    QTemporaryDir elsewhere; // where a link points
     if (kind == "dir") {
         QVERIFY(QDir().mkdir(path));
     } else if (kind == "fifo") {
         QVERIFY(::mkfifo(name.constData(), 0666) == 0);
+    } else if (kind == "link to fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(elsewhere.filePath("fifo")).constData(), 0666) == 0);
+        QVERIFY(::symlink(QFile::encodeName(elsewhere.filePath("fifo")).constData(), name.constData()) == 0);
     } else {
         QVERIFY(writeRaw(path, text));
         if (kind == "unreadable")
@@ -218,7 +224,12 @@ void TestHostileFile::hostileFile()
         const auto beforeLines = oracle::parse(was), afterLines = oracle::parse(now);
         QVERIFY2(untouched(beforeLines, nullptr, keys) == untouched(afterLines, &beforeLines, keys),
                  "a line the program doesn't write changed");
-    } else if (kind != "dir" && kind != "fifo") {
+    } else if (kind == "dir" || kind.contains("fifo")) {
+        // Nothing a write could replace: no lock file beside it either.
+        QVERIFY(!QFileInfo::exists(path + ".lock"));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+                 QStringList(kind == "link to fifo" ? QStringList{"fifo"} : QStringList{}));
+    } else {
         QCOMPARE(after.st_size, before.st_size);
         QVERIFY(::chmod(name.constData(), 0600) == 0);
         QCOMPARE(readAll(path).left(text.size()), text);

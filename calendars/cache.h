@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The last good copy of each source, in $XDG_CACHE_HOME/ondrel/ (else
+// ~/.cache/ondrel/): a folder only the user may enter (0700), files only the
+// user may read (0600), each written whole to a temporary file and renamed
+// over the old one, so a crash leaves the old copy or the new one. These
+// calls do file I/O: call them off the GUI thread.
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+#include "calendars/caldavclient.h"
+#include "calendars/sources.h"
+
+namespace ondrel::calendars {
+
+struct CachedCalendar {
+    QUrl url;
+    QString name;
+    std::optional<QColor> color;
+    QByteArray ctag, syncToken;
+    QList<DavObject> objects;
+};
+
+struct CachedSource {
+    QDateTime lastUpdate;          // of the last fetch that worked
+    int skipped = 0;
+    // a feed
+    QByteArray text, etag, lastModified;
+    // an account
+    QUrl home;
+    QList<CachedCalendar> calendars;
+};
+
+QString CacheDirectory();
+// The file name stem of a source: its kind, address and user, hashed.
+QString CacheKey(const SourceConfig &source);
+// nullopt when there is no readable copy.
+std::optional<CachedSource> LoadCache(const SourceConfig &source);
+// false when the copy could not be written (the old one then stays).
+bool SaveCache(const SourceConfig &source, const CachedSource &cached);
+void RemoveCache(const SourceConfig &source);
+
+// The text a source's feed is read from: the feed itself, or an account's
+// calendar objects one after another.
+QByteArray FeedText(const CachedCalendar &calendar);
+
+} // namespace ondrel::calendars

@@ -1,0 +1,860 @@
+// SPDX-License-Identifier: MIT
+#include "calendars/calendarservice.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <map>
+#include <set>
+
+#include "calendars/cache.h"
+#include "calendars/feed.h"
+#include "calendars/secrets.h"
+#include "calendars/sourcefetch.h"
+#include "calendars/sources.h"
+#include "platform/profilefile.h"
+
+namespace ondrel::calendars {
+
+namespace {
+
+// Days expanded beyond the range asked, so that paging a month or two finds them ready.
+constexpr int kMarginDays = 45;
+// Wider asks than this start again from what was asked, so the index stays small.
+constexpr int kMaxCoveredDays = 3 * 366;
+constexpr int kReminderLookaheadDays = 2;
+constexpr int kReminderRecheckMs = 6 * 3600 * 1000;
+
+int dayOf(QDate d)
+{
+    return dayNumber(d.year(), d.month(), d.day());
+}
+
+QDate dateOf(int day)
+{
+    int y, m, dd;
+    dayFromNumber(day, &y, &m, &dd);
+    return QDate(y, m, dd);
+}
+
+uint32_t rgbOf(const QColor &c)
+{
+    return uint32_t(c.rgb() & 0xFFFFFF);
+}
+
+// One calendar on the face: a feed, or one calendar of an account.
+struct Unit {
+    std::shared_ptr<const Feed> feed;
+    CalendarMeta meta;
+};
+
+} // namespace
+
+struct CalendarService::Impl {
+    struct Source {
+        SourceConfig config;
+        CachedSource cached;
+        bool cacheLoaded = false;
+        std::shared_ptr<const Feed> feed;                        // a feed's
+        std::map<QString, std::shared_ptr<const Feed>> feeds;    // an account's, by calendar URL
+        QString lastError;
+        bool fetching = false;
+        bool again = false;                                      // asked again while fetching
+        std::unique_ptr<QTimer> timer;
+        std::vector<std::function<void()>> waiting;              // told when this fetch ends
+    };
+
+    CalendarService *q;
+    ServiceOptions options;
+    platform::FileProfileStore store;
+    std::map<int, Source> sources;
+    SourceFetcher fetcher;
+    SecretStore secrets;
+    QThreadPool pool;
+    QFileSystemWatcher watcher;
+    std::map<int, QString> passwords;       // this session's, when there is no Secret Service (or as looked up)
+    std::set<int> asked;                    // passwordNeeded sent this session
+    bool started = false;
+
+    std::shared_ptr<const EventTable> index = std::make_shared<EventTable>();
+    int wantFrom = 1, wantTo = 0;           // the range the face asked for, margins included
+    int generation = 0;
+
+    bool reminders = false;
+    qint64 remindersSince = 0;              // alarms due before this are not told
+    std::set<std::pair<qint64, std::string>> told;
+    QTimer reminderTimer;
+    std::vector<std::pair<qint64, Reminder>> due;
+
+    Impl(CalendarService *service, const std::string &profilePath, ServiceOptions o)
+        : q(service), options(o), store(profilePath), fetcher(o.requestTimeoutMs, service),
+          secrets(o.secretTimeoutMs, service)
+    {
+        pool.setMaxThreadCount(2);
+        for (SourceConfig &c : ReadSources(store)) {
+            const int n = c.number;
+            sources[n].config = std::move(c);
+        }
+        reminderTimer.setSingleShot(true);
+        QObject::connect(&reminderTimer, &QTimer::timeout, q, [this] { fireReminders(); });
+        QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, q, [this](const QString &path) { fileChanged(path); });
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, q, [this](const QString &path) { fileChanged(path); });
+    }
+
+    ~Impl() { pool.waitForDone(); }
+
+    std::vector<Unit> units() const
+    {
+        std::vector<Unit> out;
+        for (const auto &[n, s] : sources) {
+            if (!s.config.enabled)
+                continue;
+            if (!s.config.caldav()) {
+                if (s.feed)
+                    out.push_back({s.feed, {s.config.name, s.config.rgb, n * 100, n * 100}});
+                continue;
+            }
+            int i = 0;
+            for (const AccountCalendar &c : s.config.calendars) {
+                ++i;
+                if (!c.enabled)
+                    continue;
+                const auto f = s.feeds.find(QString::fromStdString(c.href));
+                if (f != s.feeds.end() && f->second)
+                    out.push_back({f->second, {c.name, c.rgb.value_or(s.config.rgb), n * 100 + i, n * 100 + i}});
+            }
+        }
+        return out;
+    }
+
+    // Builds the index for the wanted range off the GUI thread; the newest build wins.
+    void rebuild()
+    {
+        if (wantTo < wantFrom) {
+            const int today = dayOf(QDate::currentDate());
+            wantFrom = today - kMarginDays;
+            wantTo = today + kMarginDays;
+        }
+        const int gen = ++generation;
+        const int from = wantFrom, to = wantTo;
+        std::vector<Unit> us = units();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const bool withReminders = reminders;
+        pool.start([this, gen, from, to, us, now, withReminders] {
+            auto table = std::make_shared<EventTable>();
+            for (const Unit &u : us)
+                fillTable(*u.feed, u.meta, from, to, *table);
+            table->sort();
+            table->setCovered(from, to);
+            auto alarms = std::make_shared<std::vector<std::pair<qint64, Reminder>>>();
+            if (withReminders)
+                *alarms = collectAlarms(us, now);
+            // The destructor waits for the pool, so q is alive here.
+            QMetaObject::invokeMethod(q, [this, gen, table, alarms, withReminders] {
+                if (gen != generation)
+                    return;
+                index = table;
+                if (withReminders && reminders)
+                    setDue(std::move(*alarms));
+                emit q->indexChanged();
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    static std::vector<std::pair<qint64, Reminder>> collectAlarms(const std::vector<Unit> &us, qint64 now)
+    {
+        std::vector<std::pair<qint64, Reminder>> out;
+        const int today = int(localWallTime(now) / 86400);
+        for (const Unit &u : us)
+            u.feed->expand(today - 1, today + kReminderLookaheadDays, [&](const Instance &in) {
+                if (!in.alarms || in.alarms->empty())
+                    return;
+                for (const Alarm &a : *in.alarms) {
+                    const qint64 at = a.absolute ? a.atUtc : (a.relatedEnd ? in.endUtc : in.startUtc) + a.offset;
+                    if (at < now - 60 || at > now + int64_t(kReminderLookaheadDays) * 86400)
+                        continue;
+                    Reminder r;
+                    r.summary = QString::fromStdString(*in.summary);
+                    r.calendar = QString::fromStdString(u.meta.name);
+                    r.at = QDateTime::fromSecsSinceEpoch(at);
+                    const int startDay = int(in.start / 86400 - (in.start % 86400 < 0 ? 1 : 0));
+                    r.day = dateOf(startDay);
+                    r.allDay = in.allDay;
+                    const std::vector<DayPart> parts = daysOf(in, startDay, startDay);
+                    r.startMinute = parts.empty() ? 0 : parts.front().startMinute;
+                    r.endMinute = parts.empty() ? 1440 : parts.front().endMinute;
+                    r.audio = a.audio;
+                    out.emplace_back(at, r);
+                }
+            });
+        return out;
+    }
+
+    void setDue(std::vector<std::pair<qint64, Reminder>> alarms)
+    {
+        due = std::move(alarms);
+        scheduleReminders();
+    }
+
+    void scheduleReminders()
+    {
+        reminderTimer.stop();
+        if (!reminders)
+            return;
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        qint64 next = nowMs + kReminderRecheckMs;
+        for (const auto &[at, r] : due)
+            if (at * 1000 >= remindersSince * 1000 && !told.count({at, r.summary.toStdString()}))
+                next = std::min(next, at * 1000);
+        reminderTimer.start(int(std::clamp<qint64>(next - nowMs, 0, kReminderRecheckMs)));
+    }
+
+    void fireReminders()
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        bool any = false;
+        for (const auto &[at, r] : due) {
+            if (at > now || at < remindersSince)
+                continue;
+            if (!told.insert({at, r.summary.toStdString()}).second)
+                continue;
+            any = true;
+            emit q->reminderDue(r);
+        }
+        if (!any && due.empty()) {
+            rebuild(); // a new day: look ahead again
+            return;
+        }
+        scheduleReminders();
+    }
+
+    // Reads the cached copies off the GUI thread, then shows them.
+    void loadCaches()
+    {
+        std::vector<SourceConfig> configs;
+        for (const auto &[n, s] : sources)
+            if (!s.cacheLoaded)
+                configs.push_back(s.config);
+        if (configs.empty())
+            return;
+        pool.start([this, configs] {
+            struct Loaded {
+                int number;
+                std::string url;
+                CachedSource cached;
+                std::shared_ptr<const Feed> feed;
+                std::map<QString, std::shared_ptr<const Feed>> feeds;
+            };
+            auto loaded = std::make_shared<std::vector<Loaded>>();
+            for (const SourceConfig &c : configs) {
+                auto cached = LoadCache(c);
+                if (!cached)
+                    continue;
+                Loaded l{c.number, c.url, *cached, nullptr, {}};
+                if (c.caldav())
+                    for (const CachedCalendar &cal : cached->calendars)
+                        l.feeds[cal.url.toString()] = Feed::parse(FeedText(cal).toStdString());
+                else
+                    l.feed = Feed::parse(cached->text.toStdString());
+                loaded->push_back(std::move(l));
+            }
+            QMetaObject::invokeMethod(q, [this, loaded] {
+                for (Loaded &l : *loaded) {
+                    auto it = sources.find(l.number);
+                    // A fetch that ended first, or a source replaced meanwhile, wins.
+                    if (it == sources.end() || it->second.config.url != l.url || it->second.cacheLoaded)
+                        continue;
+                    Source &s = it->second;
+                    s.cached = std::move(l.cached);
+                    s.feed = l.feed;
+                    s.feeds = std::move(l.feeds);
+                    s.cacheLoaded = true;
+                }
+                emit q->sourcesChanged();
+                rebuild();
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    void withPassword(int number, std::function<void(std::optional<QString>)> then)
+    {
+        Source &s = sources.at(number);
+        if (s.config.user.empty()) {
+            then(QString());
+            return;
+        }
+        if (auto p = passwords.find(number); p != passwords.end()) {
+            then(p->second);
+            return;
+        }
+        const QString url = QString::fromStdString(s.config.url), user = QString::fromStdString(s.config.user);
+        const auto ask = [this, number, url, user, then] {
+            if (!asked.count(number)) {
+                asked.insert(number);
+                emit q->passwordNeeded(number, url, user);
+            }
+            then(std::nullopt);
+        };
+        if (!options.useSecretService) {
+            ask();
+            return;
+        }
+        secrets.check([this, number, url, user, then, ask](bool available) {
+            emit q->secretServiceChecked(available);
+            if (!available) {
+                ask();
+                return;
+            }
+            secrets.lookup(url, user, [this, number, then, ask](std::optional<QString> pw, QString) {
+                if (!pw) {
+                    ask();
+                    return;
+                }
+                passwords[number] = *pw;
+                then(*pw);
+            });
+        });
+    }
+
+    void watchFile(const Source &s)
+    {
+        if (!options.watchFiles || !IsLocalSource(s.config.url))
+            return;
+        const QString path = SourceUrl(s.config.url).toLocalFile();
+        if (!watcher.files().contains(path) && QFileInfo::exists(path))
+            watcher.addPath(path);
+        // Editors that save by rename replace the file: the folder tells of it.
+        const QString dir = QFileInfo(path).absolutePath();
+        if (!watcher.directories().contains(dir))
+            watcher.addPath(dir);
+    }
+
+    void fileChanged(const QString &path)
+    {
+        for (auto &[n, s] : sources) {
+            if (!IsLocalSource(s.config.url))
+                continue;
+            const QString file = SourceUrl(s.config.url).toLocalFile();
+            if (file == path || QFileInfo(file).absolutePath() == path) {
+                watchFile(s);
+                fetch(n);
+            }
+        }
+    }
+
+    void fetch(int number, std::function<void()> whenDone = {})
+    {
+        auto it = sources.find(number);
+        if (it == sources.end())
+            return;
+        Source &s = it->second;
+        if (whenDone)
+            s.waiting.push_back(std::move(whenDone));
+        if (s.fetching) {
+            s.again = true;
+            return;
+        }
+        if (!s.config.enabled) {
+            finishFetch(number);
+            return;
+        }
+        s.fetching = true;
+        withPassword(number, [this, number](std::optional<QString> password) {
+            auto it = sources.find(number);
+            if (it == sources.end())
+                return;
+            if (!password) {
+                it->second.lastError = QStringLiteral("パスワードが必要です");
+                it->second.fetching = false;
+                emit q->sourcesChanged();
+                finishFetch(number);
+                return;
+            }
+            const std::string url = it->second.config.url;
+            fetcher.fetch(it->second.config, *password, it->second.cached, true,
+                          [this, number, url](const FetchOutcome &out) { fetched(number, url, out); });
+        });
+    }
+
+    void fetched(int number, const std::string &url, const FetchOutcome &out)
+    {
+        auto it = sources.find(number);
+        if (it == sources.end() || it->second.config.url != url)
+            return;
+        Source &s = it->second;
+        s.lastError = out.error;
+        if (out.signInRefused)
+            passwords.erase(number); // a stored one that no longer works is asked again
+        if (!out.error.isEmpty() || !out.changed) {
+            if (out.error.isEmpty())
+                s.cached.lastUpdate = out.cached.lastUpdate;
+            s.fetching = false;
+            emit q->sourcesChanged();
+            finishFetch(number);
+            return;
+        }
+        const SourceConfig config = s.config;
+        const CachedSource cached = out.cached;
+        pool.start([this, number, url, config, cached] {
+            auto result = std::make_shared<CachedSource>(cached);
+            std::shared_ptr<const Feed> feed;
+            auto feeds = std::make_shared<std::map<QString, std::shared_ptr<const Feed>>>();
+            if (config.caldav()) {
+                int skipped = 0;
+                for (const CachedCalendar &cal : cached.calendars) {
+                    auto f = Feed::parse(FeedText(cal).toStdString());
+                    skipped += f->skipped();
+                    (*feeds)[cal.url.toString()] = f;
+                }
+                result->skipped = skipped;
+            } else {
+                feed = Feed::parse(cached.text.toStdString());
+                result->skipped = feed->skipped();
+            }
+            SaveCache(config, *result);
+            QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds] {
+                auto it = sources.find(number);
+                if (it == sources.end() || it->second.config.url != url)
+                    return;
+                Source &s = it->second;
+                s.cached = *result;
+                s.cacheLoaded = true;
+                if (s.config.caldav()) {
+                    s.feeds = *feeds;
+                    mergeCalendars(number);
+                } else {
+                    s.feed = feed;
+                }
+                s.fetching = false;
+                emit q->sourcesChanged();
+                rebuild();
+                finishFetch(number);
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    // The account's calendars as the server now has them, on/off kept; written when they changed.
+    void mergeCalendars(int number)
+    {
+        Source &s = sources.at(number);
+        std::vector<AccountCalendar> list;
+        for (const CachedCalendar &c : s.cached.calendars) {
+            AccountCalendar a;
+            a.href = c.url.toString().toStdString();
+            a.name = c.name.toStdString();
+            if (c.color)
+                a.rgb = rgbOf(*c.color);
+            for (const AccountCalendar &old : s.config.calendars)
+                if (old.href == a.href)
+                    a.enabled = old.enabled;
+            list.push_back(std::move(a));
+        }
+        bool same = list.size() == s.config.calendars.size();
+        for (std::size_t i = 0; same && i < list.size(); ++i) {
+            const AccountCalendar &a = list[i], &b = s.config.calendars[i];
+            same = a.href == b.href && a.name == b.name && a.rgb == b.rgb && a.enabled == b.enabled;
+        }
+        if (same)
+            return;
+        s.config.calendars = std::move(list);
+        WriteSource(store, s.config);
+    }
+
+    void finishFetch(int number)
+    {
+        auto it = sources.find(number);
+        if (it == sources.end())
+            return;
+        Source &s = it->second;
+        if (s.again) {
+            s.again = false;
+            fetch(number);
+            return;
+        }
+        auto waiting = std::move(s.waiting);
+        s.waiting.clear();
+        for (auto &f : waiting)
+            f();
+    }
+
+    void startTimer(int number)
+    {
+        Source &s = sources.at(number);
+        if (!options.timers)
+            return;
+        if (!s.timer) {
+            s.timer = std::make_unique<QTimer>();
+            QObject::connect(s.timer.get(), &QTimer::timeout, q, [this, number] { fetch(number); });
+        }
+        s.timer->start(s.config.refreshMinutes * 60 * 1000);
+    }
+
+    SourceInfo info(const Source &s) const
+    {
+        SourceInfo i;
+        i.number = s.config.number;
+        i.name = QString::fromStdString(s.config.name);
+        i.url = HttpClient::withoutCredentials(QUrl(QString::fromStdString(s.config.url))).toString();
+        if (IsLocalSource(s.config.url))
+            i.url = QString::fromStdString(s.config.url);
+        i.kind = s.config.caldav() ? QStringLiteral("caldav") : QStringLiteral("ics");
+        i.user = QString::fromStdString(s.config.user);
+        i.color = QColor::fromRgb(s.config.rgb);
+        i.enabled = s.config.enabled;
+        i.refreshMinutes = s.config.refreshMinutes;
+        i.lastUpdate = s.cached.lastUpdate.isValid() ? s.cached.lastUpdate.toLocalTime() : QDateTime();
+        i.lastError = s.lastError;
+        i.skippedEvents = s.cached.skipped;
+        for (const AccountCalendar &c : s.config.calendars)
+            i.calendars << CalendarInfo{QString::fromStdString(c.href), QString::fromStdString(c.name),
+                                        QColor::fromRgb(c.rgb.value_or(s.config.rgb)), c.enabled};
+        return i;
+    }
+
+    // Checks a new or changed source by one fetch; on success it is stored.
+    void check(int number, SourceConfig config, const QString &password, bool keepPassword,
+               std::function<void(const QString &)> done);
+};
+
+CalendarService::CalendarService(const std::string &profilePath, QObject *parent, ServiceOptions options)
+    : QObject(parent), d(std::make_unique<Impl>(this, profilePath, options))
+{
+}
+
+CalendarService::~CalendarService() = default;
+
+void CalendarService::start()
+{
+    if (d->started)
+        return;
+    d->started = true;
+    if (d->sources.empty())
+        return;
+    d->loadCaches();
+    for (auto &[n, s] : d->sources) {
+        d->watchFile(s);
+        d->fetch(n);
+        d->startTimer(n);
+    }
+}
+
+std::shared_ptr<const DayIndex> CalendarService::index() const
+{
+    return d->index;
+}
+
+void CalendarService::prepare(QDate from, QDate to)
+{
+    if (!from.isValid() || !to.isValid() || d->sources.empty())
+        return;
+    if (to < from)
+        std::swap(from, to);
+    int f = dayOf(from) - kMarginDays, t = dayOf(to) + kMarginDays;
+    if (d->wantFrom <= f && t <= d->wantTo)
+        return;
+    if (d->wantFrom <= d->wantTo) {
+        const int uf = std::min(f, d->wantFrom), ut = std::max(t, d->wantTo);
+        if (ut - uf <= kMaxCoveredDays) {
+            f = uf;
+            t = ut;
+        }
+    }
+    d->wantFrom = f;
+    d->wantTo = t;
+    d->rebuild();
+}
+
+bool CalendarService::hasSources() const
+{
+    return !d->sources.empty();
+}
+
+QList<SourceInfo> CalendarService::sources() const
+{
+    QList<SourceInfo> out;
+    for (const auto &[n, s] : d->sources)
+        out << d->info(s);
+    return out;
+}
+
+void CalendarService::Impl::check(int number, SourceConfig config, const QString &password, bool keepPassword,
+                                  std::function<void(const QString &)> done)
+{
+    const auto proceed = [this, number, config, done, keepPassword](const QString &pw) {
+        fetcher.fetch(config, pw, CachedSource{}, false, [this, number, config, pw, done, keepPassword](const FetchOutcome &out) {
+            if (!out.error.isEmpty()) {
+                done(out.error);
+                return;
+            }
+            if (sources.count(number) && sources.at(number).config.url != config.url)
+                RemoveCache(sources.at(number).config);
+            SourceConfig stored = config;
+            if (stored.caldav()) {
+                for (const CachedCalendar &c : out.cached.calendars) {
+                    AccountCalendar a;
+                    a.href = c.url.toString().toStdString();
+                    a.name = c.name.toStdString();
+                    if (c.color)
+                        a.rgb = rgbOf(*c.color);
+                    if (auto old = sources.find(number); old != sources.end())
+                        for (const AccountCalendar &o : old->second.config.calendars)
+                            if (o.href == a.href)
+                                a.enabled = o.enabled;
+                    stored.calendars.push_back(a);
+                }
+            }
+            if (!WriteSource(store, stored)) {
+                done(QStringLiteral("設定ファイルに書き込めません"));
+                return;
+            }
+            Source &s = sources[number];
+            const SourceConfig previous = s.config;
+            s.config = stored;
+            s.lastError.clear();
+            s.cached = CachedSource{};
+            s.feed.reset();
+            s.feeds.clear();
+            s.cacheLoaded = true;
+            if (!stored.user.empty())
+                passwords[number] = pw;
+            asked.erase(number);
+            // The password goes to the Secret Service under the new address; an old one goes.
+            if (!keepPassword && !stored.user.empty() && options.useSecretService)
+                secrets.check([this, stored, pw](bool available) {
+                    if (available)
+                        secrets.store(QString::fromStdString(stored.url), QString::fromStdString(stored.user), pw,
+                                      QStringLiteral("Ondrel: %1").arg(QString::fromStdString(stored.name)),
+                                      [](QString) {});
+                });
+            if (options.useSecretService && !previous.url.empty()
+                && (previous.url != stored.url || previous.user != stored.user) && !previous.user.empty())
+                secrets.clear(QString::fromStdString(previous.url), QString::fromStdString(previous.user), [](QString) {});
+            watchFile(s);
+            startTimer(number);
+            fetched(number, stored.url, [&] {
+                FetchOutcome o = out;
+                o.changed = true;
+                return o;
+            }());
+            done(QString());
+        });
+    };
+    if (!password.isEmpty() || config.user.empty() || !keepPassword) {
+        proceed(password);
+        return;
+    }
+    withPassword(number, [proceed, done](std::optional<QString> pw) {
+        if (!pw) {
+            done(QStringLiteral("パスワードが必要です"));
+            return;
+        }
+        proceed(*pw);
+    });
+}
+
+namespace {
+
+QString specProblem(const SourceSpec &spec, SourceConfig *config)
+{
+    const std::string address = spec.url.trimmed().toStdString();
+    QUrl url = SourceUrl(address);
+    if (address.empty() || !url.isValid())
+        return QStringLiteral("アドレスが正しくありません（https://、webcal:// またはファイルのパス）");
+    if (spec.caldav && url.isLocalFile())
+        return QStringLiteral("CalDAV にはサーバーのアドレスが要ります");
+    QString user = spec.user.trimmed();
+    if (user.isEmpty() && !url.userName().isEmpty())
+        user = url.userName();
+    // A password in the address would end up in the profile: it never goes there.
+    QString stored = url.isLocalFile() ? spec.url.trimmed()
+                                       : HttpClient::withoutCredentials(QUrl(spec.url.trimmed())).toString(QUrl::FullyEncoded);
+    if (stored.size() > 254)
+        return QStringLiteral("アドレスが長すぎます（254 文字まで）");
+    config->url = stored.toStdString();
+    config->user = user.toStdString();
+    config->kind = spec.caldav ? "caldav" : "ics";
+    config->name = spec.name.trimmed().isEmpty() ? (url.isLocalFile() ? QFileInfo(url.toLocalFile()).completeBaseName()
+                                                                     : url.host())
+                                                        .toStdString()
+                                                 : spec.name.trimmed().toStdString();
+    config->refreshMinutes = std::clamp(spec.refreshMinutes, 1, 7 * 24 * 60);
+    return QString();
+}
+
+} // namespace
+
+void CalendarService::addSource(const SourceSpec &spec, const QString &password,
+                                std::function<void(const QString &error)> done)
+{
+    std::vector<SourceConfig> configs;
+    for (const auto &[n, s] : d->sources)
+        configs.push_back(s.config);
+    const int number = FreeSourceNumber(configs);
+    if (number == 0) {
+        QTimer::singleShot(0, this, [done] { done(QStringLiteral("カレンダーは 16 個までです")); });
+        return;
+    }
+    SourceConfig config;
+    config.number = number;
+    const QString problem = specProblem(spec, &config);
+    if (!problem.isEmpty()) {
+        QTimer::singleShot(0, this, [done, problem] { done(problem); });
+        return;
+    }
+    for (const SourceConfig &c : configs)
+        if (c.url == config.url && c.user == config.user) {
+            QTimer::singleShot(0, this, [done] { done(QStringLiteral("このカレンダーはもうあります")); });
+            return;
+        }
+    QString pw = password;
+    if (pw.isEmpty())
+        pw = QUrl(spec.url.trimmed()).password();
+    config.rgb = spec.color.isValid() ? rgbOf(spec.color) : DefaultColor(number);
+    d->check(number, config, pw, false, [this, done](const QString &error) {
+        if (error.isEmpty()) {
+            emit sourcesChanged();
+        }
+        done(error);
+    });
+}
+
+void CalendarService::editSource(int number, const SourceSpec &spec, const QString &password,
+                                 std::function<void(const QString &error)> done)
+{
+    auto it = d->sources.find(number);
+    if (it == d->sources.end()) {
+        QTimer::singleShot(0, this, [done] { done(QStringLiteral("そのカレンダーはありません")); });
+        return;
+    }
+    SourceConfig config = it->second.config;
+    const QString problem = specProblem(spec, &config);
+    if (!problem.isEmpty()) {
+        QTimer::singleShot(0, this, [done, problem] { done(problem); });
+        return;
+    }
+    if (spec.color.isValid())
+        config.rgb = rgbOf(spec.color);
+    if (config.url != it->second.config.url)
+        config.calendars.clear();
+    const bool samePlace = config.url == it->second.config.url && config.user == it->second.config.user;
+    d->check(number, config, password, password.isEmpty() && samePlace, [this, done](const QString &error) {
+        if (error.isEmpty())
+            emit sourcesChanged();
+        done(error);
+    });
+}
+
+void CalendarService::removeSource(int number)
+{
+    auto it = d->sources.find(number);
+    if (it == d->sources.end())
+        return;
+    const SourceConfig config = it->second.config;
+    RemoveSource(d->store, number);
+    if (!config.user.empty() && d->options.useSecretService)
+        d->secrets.clear(QString::fromStdString(config.url), QString::fromStdString(config.user), [](QString) {});
+    d->pool.start([config] { RemoveCache(config); });
+    d->sources.erase(it);
+    d->passwords.erase(number);
+    d->asked.erase(number);
+    emit sourcesChanged();
+    d->rebuild();
+}
+
+void CalendarService::setCalendarEnabled(int number, const QString &href, bool on)
+{
+    auto it = d->sources.find(number);
+    if (it == d->sources.end())
+        return;
+    SourceConfig &c = it->second.config;
+    bool changed = false;
+    if (href.isEmpty()) {
+        changed = c.enabled != on;
+        c.enabled = on;
+    }
+    for (AccountCalendar &a : c.calendars)
+        if (QString::fromStdString(a.href) == href && a.enabled != on) {
+            a.enabled = on;
+            changed = true;
+        }
+    if (!changed)
+        return;
+    WriteSource(d->store, c);
+    emit sourcesChanged();
+    d->rebuild();
+    if (on && href.isEmpty())
+        d->fetch(number);
+}
+
+void CalendarService::updateNow()
+{
+    for (auto &[n, s] : d->sources)
+        d->fetch(n);
+}
+
+void CalendarService::updateAll(int timeoutMs, std::function<void(const QStringList &late)> done)
+{
+    struct Wait {
+        std::set<int> pending;
+        bool over = false;
+        std::function<void(const QStringList &)> done;
+    };
+    auto w = std::make_shared<Wait>();
+    w->done = std::move(done);
+    for (const auto &[n, s] : d->sources)
+        if (s.config.enabled)
+            w->pending.insert(n);
+    const auto finish = [this, w] {
+        if (w->over)
+            return;
+        w->over = true;
+        QStringList late;
+        for (int n : w->pending)
+            if (auto it = d->sources.find(n); it != d->sources.end())
+                late << QString::fromStdString(it->second.config.name);
+        w->done(late);
+    };
+    if (w->pending.empty()) {
+        QTimer::singleShot(0, this, finish);
+        return;
+    }
+    QTimer::singleShot(timeoutMs, this, finish);
+    const std::set<int> all = w->pending;
+    for (int n : all)
+        d->fetch(n, [w, n, finish] {
+            w->pending.erase(n);
+            if (w->pending.empty())
+                finish();
+        });
+}
+
+void CalendarService::setRemindersEnabled(bool on)
+{
+    if (d->reminders == on)
+        return;
+    d->reminders = on;
+    if (on) {
+        d->remindersSince = QDateTime::currentSecsSinceEpoch();
+        d->rebuild();
+    } else {
+        d->reminderTimer.stop();
+        d->due.clear();
+    }
+}
+
+bool CalendarService::secretServiceAvailable() const
+{
+    return d->options.useSecretService && d->secrets.available().value_or(false);
+}
+
+void CalendarService::providePassword(int number, const QString &password)
+{
+    if (!d->sources.count(number))
+        return;
+    d->passwords[number] = password;
+    d->fetch(number);
+}
+
+} // namespace ondrel::calendars

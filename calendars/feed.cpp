@@ -1,0 +1,604 @@
+// SPDX-License-Identifier: MIT
+#include "calendars/feed.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+namespace ondrel::calendars {
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+// Wider than any zone's offset, so a window in UTC never misses a local day.
+constexpr int64_t kMargin = 2 * kDay;
+
+// libical keeps its built-in zones and error state in globals.
+std::mutex &icalMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// The fields of t read as if they were UTC: wall time for floating times and dates.
+int64_t fieldSeconds(const icaltimetype &t)
+{
+    int64_t s = int64_t(dayNumber(t.year, t.month, t.day)) * kDay;
+    if (!t.is_date)
+        s += t.hour * 3600 + t.minute * 60 + t.second;
+    return s;
+}
+
+int64_t wallToUtc(int64_t wall)
+{
+    int y, m, d;
+    dayFromNumber(int(floorDiv(wall, kDay)), &y, &m, &d);
+    const int64_t secs = wall - floorDiv(wall, kDay) * kDay;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = int(secs / 3600);
+    tm.tm_min = int(secs / 60 % 60);
+    tm.tm_sec = int(secs % 60);
+    tm.tm_isdst = -1;
+    const time_t t = std::mktime(&tm);
+    return t == time_t(-1) ? wall : int64_t(t);
+}
+
+// A time of the feed with the zone it is in: null zone means floating (or a date).
+struct When {
+    icaltimetype t = icaltime_null_time();
+    icaltimezone *zone = nullptr;
+    bool utc = false;
+
+    bool floating() const { return !utc && !zone; }
+    // The moment, in UTC seconds; floating times and dates at local wall time.
+    int64_t utcSeconds() const
+    {
+        if (utc)
+            return fieldSeconds(t);
+        if (zone && !t.is_date)
+            return int64_t(icaltime_as_timet_with_zone(t, zone));
+        return wallToUtc(fieldSeconds(t));
+    }
+    int64_t wallSeconds() const
+    {
+        if (t.is_date || floating())
+            return fieldSeconds(t);
+        return localWallTime(utcSeconds());
+    }
+    // What EXDATE and RECURRENCE-ID are matched on.
+    int64_t key() const { return (t.is_date || floating()) ? fieldSeconds(t) : utcSeconds(); }
+};
+
+struct Event {
+    std::string summary;
+    bool allDay = false;
+    int64_t start = 0, end = 0, startUtc = 0, endUtc = 0; // of the first instance
+    std::vector<Alarm> alarms;
+    int rule = -1; // index into Data::rules, -1: a single instance
+};
+
+struct Rule {
+    std::string rrule;          // empty: RDATEs only
+    When dtstart;
+    int64_t length = 0;         // seconds (real time for zoned times, wall time otherwise)
+    std::vector<When> rdates;
+    std::vector<int64_t> excluded; // EXDATE and RECURRENCE-ID keys, sorted
+};
+
+} // namespace
+
+struct Feed::Data {
+    std::vector<Event> events;
+    std::vector<Rule> rules;
+    std::vector<icaltimezone *> zones; // the feed's own VTIMEZONEs, owned
+
+    ~Data()
+    {
+        for (icaltimezone *z : zones)
+            icaltimezone_free(z, 1);
+    }
+};
+
+int64_t localWallTime(int64_t utc)
+{
+    const time_t t = time_t(utc);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm))
+        return utc;
+    return int64_t(dayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday)) * kDay
+           + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+}
+
+namespace {
+
+bool plausible(const icaltimetype &t)
+{
+    return !icaltime_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1
+           && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 && t.hour < 24
+           && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60;
+}
+
+class Reader {
+public:
+    explicit Reader(Feed::Data &data) : m_data(data) {}
+
+    void calendar(icalcomponent *cal, int *skipped)
+    {
+        m_localZones.clear();
+        m_defaultZone = nullptr;
+        std::vector<icalcomponent *> tzs;
+        for (icalcomponent *c = icalcomponent_get_first_component(cal, ICAL_VTIMEZONE_COMPONENT); c;
+             c = icalcomponent_get_next_component(cal, ICAL_VTIMEZONE_COMPONENT))
+            tzs.push_back(c);
+        for (icalcomponent *c : tzs) {
+            icalproperty *idp = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+            const char *id = idp ? icalproperty_get_tzid(idp) : nullptr;
+            if (!id || !*id)
+                continue;
+            const std::string tzid = id;
+            icalcomponent_remove_component(cal, c);
+            icaltimezone *zone = icaltimezone_new();
+            if (!icaltimezone_set_component(zone, c)) {
+                icaltimezone_free(zone, 1);
+                continue;
+            }
+            m_data.zones.push_back(zone);
+            m_localZones.emplace(tzid, zone);
+        }
+        // Google's feeds name the calendar's zone here; floating times mean that zone.
+        for (icalproperty *p = icalcomponent_get_first_property(cal, ICAL_X_PROPERTY); p;
+                 p = icalcomponent_get_next_property(cal, ICAL_X_PROPERTY)) {
+                const char *name = icalproperty_get_x_name(p);
+                const char *value = icalproperty_get_x(p);
+                if (name && value && strcasecmp(name, "X-WR-TIMEZONE") == 0)
+                    m_defaultZone = zoneNamed(value);
+            }
+
+        std::map<std::string, std::vector<icalcomponent *>> byUid;
+        std::vector<icalcomponent *> order;
+        for (icalcomponent *c = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); c;
+             c = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
+            order.push_back(c);
+        // Masters first, so that an override finds its master whatever the order in the file.
+        std::map<std::string, int> masterOf;
+        std::vector<icalcomponent *> overrides;
+        for (icalcomponent *c : order) {
+            if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+                overrides.push_back(c);
+                continue;
+            }
+            const int index = event(c, skipped);
+            const char *uid = icalcomponent_get_uid(c);
+            if (uid && index >= 0)
+                masterOf.emplace(uid, index);
+            else if (uid && index == kCancelled)
+                masterOf.emplace(uid, kCancelled);
+        }
+        for (icalcomponent *c : overrides) {
+            const char *uid = icalcomponent_get_uid(c);
+            const auto master = uid ? masterOf.find(uid) : masterOf.end();
+            if (master != masterOf.end() && master->second == kCancelled) {
+                ++*dropped;
+                continue;
+            }
+            icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
+            const When id = when(rid);
+            if (master != masterOf.end() && plausible(id.t)) {
+                const Event &m = m_data.events[master->second];
+                if (m.rule >= 0)
+                    m_data.rules[m.rule].excluded.push_back(id.key());
+            }
+            event(c, skipped);
+        }
+        for (Rule &r : m_data.rules)
+            std::sort(r.excluded.begin(), r.excluded.end());
+    }
+
+    static constexpr int kCancelled = -2;
+    int *dropped = nullptr; // cancelled events and the overrides of cancelled masters
+
+private:
+    icaltimezone *zoneNamed(const char *tzid)
+    {
+        if (!tzid || !*tzid)
+            return nullptr;
+        const auto it = m_localZones.find(tzid);
+        if (it != m_localZones.end())
+            return it->second;
+        if (strcasecmp(tzid, "UTC") == 0 || strcasecmp(tzid, "GMT") == 0
+            || strcasecmp(tzid, "Etc/UTC") == 0 || strcasecmp(tzid, "Z") == 0)
+            return icaltimezone_get_utc_timezone();
+        if (icaltimezone *z = icaltimezone_get_builtin_timezone(tzid))
+            return z;
+        return icaltimezone_get_builtin_timezone_from_tzid(tzid);
+    }
+
+    When when(icalproperty *p)
+    {
+        When w;
+        if (!p)
+            return w;
+        icalvalue *v = icalproperty_get_value(p);
+        if (!v)
+            return w;
+        const icalvalue_kind kind = icalvalue_isa(v);
+        if (kind == ICAL_DATETIME_VALUE || kind == ICAL_DATE_VALUE)
+            w.t = icalvalue_get_datetime(v);
+        else if (kind == ICAL_DATETIMEPERIOD_VALUE) {
+            const icaldatetimeperiodtype dp = icalvalue_get_datetimeperiod(v);
+            w.t = icaltime_is_null_time(dp.time) ? dp.period.start : dp.time;
+        } else if (kind == ICAL_PERIOD_VALUE)
+            w.t = icalvalue_get_period(v).start;
+        else
+            return w;
+        if (w.t.is_date)
+            return w;
+        if (icaltime_is_utc(w.t)) {
+            w.utc = true;
+            return w;
+        }
+        icalparameter *tzp = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+        const char *tzid = tzp ? icalparameter_get_tzid(tzp) : nullptr;
+        w.zone = tzid ? zoneNamed(tzid) : m_defaultZone;
+        if (w.zone == icaltimezone_get_utc_timezone()) {
+            w.zone = nullptr;
+            w.utc = true;
+        }
+        return w;
+    }
+
+    // Reads one VEVENT. Returns its index, kCancelled, or -1 when left out.
+    int event(icalcomponent *c, int *skipped)
+    {
+        icalproperty *sp = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        const When start = when(sp);
+        if (!plausible(start.t)) {
+            ++*skipped;
+            return -1;
+        }
+        if (icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED) {
+            ++*dropped;
+            return kCancelled;
+        }
+
+        Event e;
+        if (const char *s = icalcomponent_get_summary(c))
+            e.summary = s;
+        e.allDay = start.t.is_date;
+
+        int64_t length = 0;
+        icalproperty *ep = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY);
+        icalproperty *dp = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY);
+        const When end = when(ep);
+        if (ep && plausible(end.t)) {
+            if (e.allDay)
+                length = fieldSeconds(end.t) - fieldSeconds(start.t);
+            else if (start.floating())
+                length = fieldSeconds(end.t) - (end.floating() ? fieldSeconds(start.t) : start.utcSeconds());
+            else
+                length = end.utcSeconds() - start.utcSeconds();
+            if (end.floating() != start.floating() && !e.allDay && !end.t.is_date)
+                length = end.utcSeconds() - start.utcSeconds();
+        } else if (dp) {
+            length = icaldurationtype_as_int(icalproperty_get_duration(dp));
+        } else if (e.allDay) {
+            length = kDay; // a date without an end is that one day
+        }
+        if (length < 0)
+            length = 0;
+        if (e.allDay && length < kDay)
+            length = kDay;
+        // Keep the arithmetic far from overflow for absurd lengths.
+        length = std::min<int64_t>(length, int64_t(10000) * 366 * kDay);
+
+        e.start = start.wallSeconds();
+        e.startUtc = start.utcSeconds();
+        if (start.floating() || e.allDay) {
+            e.end = e.start + length;
+            e.endUtc = wallToUtc(e.end);
+        } else {
+            e.endUtc = e.startUtc + length;
+            e.end = localWallTime(e.endUtc);
+        }
+        alarms(c, &e.alarms);
+
+        const bool isOverride = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
+        icalproperty *rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        icalproperty *rd = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
+        if (!isOverride && (rp || rd)) {
+            Rule r;
+            if (rp) {
+                const icalrecurrencetype rule = icalproperty_get_rrule(rp);
+                if (rule.freq != ICAL_NO_RECURRENCE) {
+                    char *text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype *>(&rule));
+                    if (text) {
+                        r.rrule = text;
+                        icalmemory_free_buffer(text);
+                    }
+                }
+            }
+            r.dtstart = start;
+            r.length = length;
+            for (icalproperty *p = rd; p; p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+                const When w = when(p);
+                if (plausible(w.t))
+                    r.rdates.push_back(w);
+            }
+            for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+                When w = when(p);
+                if (!plausible(w.t))
+                    continue;
+                // An EXDATE without a zone of its own means the start's.
+                if (w.floating() && !start.floating() && !w.t.is_date) {
+                    w.zone = start.zone;
+                    w.utc = start.utc;
+                }
+                r.excluded.push_back(w.key());
+            }
+            if (!r.rrule.empty() || !r.rdates.empty()) {
+                e.rule = int(m_data.rules.size());
+                m_data.rules.push_back(std::move(r));
+            }
+        }
+        m_data.events.push_back(std::move(e));
+        return int(m_data.events.size()) - 1;
+    }
+
+    static void alarms(icalcomponent *c, std::vector<Alarm> *out)
+    {
+        for (icalcomponent *a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
+             a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+            icalproperty *ap = icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY);
+            icalproperty *tp = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+            if (!ap || !tp)
+                continue;
+            const icalproperty_action action = icalproperty_get_action(ap);
+            if (action != ICAL_ACTION_DISPLAY && action != ICAL_ACTION_AUDIO)
+                continue;
+            Alarm alarm;
+            alarm.audio = action == ICAL_ACTION_AUDIO;
+            const icaltriggertype trigger = icalproperty_get_trigger(tp);
+            if (!icaltime_is_null_time(trigger.time)) {
+                if (!plausible(trigger.time))
+                    continue;
+                alarm.absolute = true;
+                alarm.atUtc = icaltime_is_utc(trigger.time) ? fieldSeconds(trigger.time)
+                                                            : wallToUtc(fieldSeconds(trigger.time));
+            } else {
+                alarm.offset = icaldurationtype_as_int(trigger.duration);
+                icalparameter *rel = icalproperty_get_first_parameter(tp, ICAL_RELATED_PARAMETER);
+                alarm.relatedEnd = rel && icalparameter_get_related(rel) == ICAL_RELATED_END;
+            }
+            out->push_back(alarm);
+        }
+    }
+
+    Feed::Data &m_data;
+    std::map<std::string, icaltimezone *> m_localZones;
+    icaltimezone *m_defaultZone = nullptr;
+};
+
+int countEventsIn(std::string_view text)
+{
+    int n = 0;
+    std::size_t pos = 0;
+    while ((pos = text.find("BEGIN:VEVENT", pos)) != std::string_view::npos) {
+        if (pos == 0 || text[pos - 1] == '\n')
+            ++n;
+        pos += 12;
+    }
+    return n;
+}
+
+} // namespace
+
+Feed::Feed() : m_data(std::make_unique<Data>()) {}
+Feed::~Feed()
+{
+    const std::lock_guard lock(icalMutex());
+    m_data.reset();
+}
+
+int Feed::eventCount() const
+{
+    return int(m_data->events.size());
+}
+
+std::shared_ptr<const Feed> Feed::parse(std::string_view text)
+{
+    std::shared_ptr<Feed> feed(new Feed);
+    if (text.size() > kMaxTextSize) {
+        feed->m_error = "too large";
+        return feed;
+    }
+    // libical wants a terminated string, and stops at the first NUL anyway.
+    std::string copy(text.substr(0, std::min(text.find('\0'), text.size())));
+    const std::lock_guard lock(icalMutex());
+    icalerror_set_errors_are_fatal(0);
+    icalcomponent *root = icalparser_parse_string(copy.c_str());
+    int skipped = 0;
+    int read = 0;
+    int dropped = 0;
+    if (root) {
+        Reader reader(*feed->m_data);
+        std::vector<icalcomponent *> cals;
+        const icalcomponent_kind kind = icalcomponent_isa(root);
+        if (kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_VEVENT_COMPONENT)
+            cals.push_back(root);
+        else if (kind == ICAL_XROOT_COMPONENT)
+            for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+                 c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+                cals.push_back(c);
+        for (icalcomponent *cal : cals) {
+            reader.dropped = &dropped;
+            if (icalcomponent_isa(cal) == ICAL_VEVENT_COMPONENT) {
+                // A bare event: read it inside a calendar of its own.
+                icalcomponent *wrap = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+                icalcomponent_add_component(wrap, icalcomponent_new_clone(cal));
+                reader.calendar(wrap, &skipped);
+                icalcomponent_free(wrap);
+            } else {
+                reader.calendar(cal, &skipped);
+            }
+        }
+        if (cals.empty())
+            feed->m_error = "no calendar";
+        icalcomponent_free(root);
+    } else {
+        feed->m_error = "no calendar";
+    }
+    icalmemory_free_ring();
+    read = int(feed->m_data->events.size());
+    // Events the parser never handed over (cut off, broken lines) count as left out too.
+    const int seen = countEventsIn(copy);
+    // Cancelled events are no errors: they were read and are left out on purpose.
+    feed->m_skipped = skipped + std::max(0, seen - read - skipped - dropped);
+    return feed;
+}
+
+std::vector<DayPart> daysOf(const Instance &in, int fromDay, int toDay)
+{
+    std::vector<DayPart> parts;
+    const int64_t first = floorDiv(in.start, kDay);
+    const int64_t last = in.end > in.start ? floorDiv(in.end - 1, kDay) : first;
+    for (int64_t d = std::max<int64_t>(first, fromDay); d <= last && d <= toDay; ++d) {
+        DayPart p;
+        p.day = int(d);
+        if (in.allDay) {
+            p.startMinute = 0;
+            p.endMinute = 1440;
+        } else {
+            p.startMinute = d == first ? int((in.start - d * kDay) / 60) : 0;
+            p.endMinute = d == last ? int((in.end - d * kDay + 59) / 60) : 1440;
+            p.endMinute = std::clamp(p.endMinute, p.startMinute, 1440);
+        }
+        parts.push_back(p);
+    }
+    return parts;
+}
+
+void Feed::expand(int fromDay, int toDay, const std::function<void(const Instance &)> &f) const
+{
+    if (toDay < fromDay)
+        return;
+    const int64_t lo = int64_t(fromDay) * kDay;       // wall seconds
+    const int64_t hi = (int64_t(toDay) + 1) * kDay;
+    const auto touches = [&](int64_t start, int64_t end) {
+        return start < hi && (end > lo || (end == start && start >= lo));
+    };
+    std::vector<Instance> found;
+    {
+        const std::lock_guard lock(icalMutex());
+        for (const Event &e : m_data->events) {
+            if (e.rule < 0) {
+                if (touches(e.start, e.end))
+                    found.push_back({&e.summary, e.allDay, e.start, e.end, e.startUtc, e.endUtc, &e.alarms});
+                continue;
+            }
+            const Rule &r = m_data->rules[e.rule];
+            const bool wall = e.allDay || r.dtstart.floating();
+            const auto emit = [&](const When &at) {
+                Instance in{&e.summary, e.allDay, 0, 0, 0, 0, &e.alarms};
+                in.startUtc = at.utcSeconds();
+                if (wall) {
+                    in.start = at.wallSeconds();
+                    in.end = in.start + r.length;
+                    in.endUtc = wallToUtc(in.end);
+                } else {
+                    in.endUtc = in.startUtc + r.length;
+                    in.start = localWallTime(in.startUtc);
+                    in.end = localWallTime(in.endUtc);
+                }
+                if (touches(in.start, in.end))
+                    found.push_back(in);
+            };
+            const auto excluded = [&](const When &at) {
+                return std::binary_search(r.excluded.begin(), r.excluded.end(), at.key());
+            };
+            // The window on the scale of the keys: real time for zoned starts, wall time else.
+            const int64_t kLo = lo - kMargin - r.length;
+            const int64_t kHi = hi + kMargin;
+            int shown = 0;
+            if (!r.rrule.empty()) {
+                icalrecurrencetype rule = icalrecurrencetype_from_string(r.rrule.c_str());
+                icalerror_clear_errno();
+                icalrecur_iterator *it = rule.freq == ICAL_NO_RECURRENCE
+                                             ? nullptr
+                                             : icalrecur_iterator_new(rule, r.dtstart.t);
+                if (it) {
+                    if (r.dtstart.key() < kLo) {
+                        When from = r.dtstart;
+                        const int64_t target = kLo;
+                        if (r.dtstart.floating() || r.dtstart.t.is_date || r.dtstart.utc) {
+                            from.t = icaltime_from_timet_with_zone(time_t(target), r.dtstart.t.is_date, nullptr);
+                        } else {
+                            from.t = icaltime_from_timet_with_zone(time_t(target), 0, r.dtstart.zone);
+                        }
+                        from.t.zone = r.dtstart.t.zone;
+                        icalrecur_iterator_set_start(it, from.t); // refused with COUNT: then from the start
+                    }
+                    for (int steps = 0; steps < kMaxSteps && shown < kMaxInstancesPerEvent; ++steps) {
+                        icaltimetype next = icalrecur_iterator_next(it);
+                        if (icaltime_is_null_time(next) || !plausible(next))
+                            break;
+                        When at = r.dtstart;
+                        at.t = next;
+                        at.t.is_date = r.dtstart.t.is_date;
+                        const int64_t key = at.key();
+                        if (key >= kHi)
+                            break;
+                        if (key < kLo || excluded(at))
+                            continue;
+                        emit(at);
+                        ++shown;
+                    }
+                    icalrecur_iterator_free(it);
+                }
+            }
+            // With RDATEs alone, DTSTART is the first instance (the rule's iterator gives it otherwise).
+            if (r.rrule.empty() && r.dtstart.key() >= kLo && r.dtstart.key() < kHi && !excluded(r.dtstart))
+                emit(r.dtstart);
+            for (const When &at : r.rdates)
+                if (shown < kMaxInstancesPerEvent && at.key() >= kLo && at.key() < kHi && !excluded(at)) {
+                    emit(at);
+                    ++shown;
+                }
+        }
+        icalmemory_free_ring();
+    }
+    for (const Instance &in : found)
+        f(in);
+}
+
+void fillTable(const Feed &feed, const CalendarMeta &meta, int fromDay, int toDay, EventTable &table)
+{
+    feed.expand(fromDay, toDay, [&](const Instance &in) {
+        for (const DayPart &p : daysOf(in, fromDay, toDay)) {
+            DayEvent e;
+            e.summary = *in.summary;
+            e.calendar = meta.name;
+            e.rgb = meta.rgb;
+            e.calendarKey = meta.key;
+            e.allDay = in.allDay;
+            e.startMinute = p.startMinute;
+            e.endMinute = p.endMinute;
+            e.order = meta.order;
+            table.add(p.day, std::move(e));
+        }
+    });
+}
+
+} // namespace ondrel::calendars
