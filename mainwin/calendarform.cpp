@@ -11,13 +11,16 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "calendars/calendarservice.h"
 #include "calendars/dayindex.h"
 #include "controls/bigbevel.h"
 #include "core/dayevents.h"
 #include "dialogs/about.h"
+#include "dialogs/calendars.h"
 #include "dialogs/daymessage.h"
 #include "dialogs/fontopt.h"
 #include "dialogs/icons.h"
+#include "dialogs/reminder.h"
 #include "dialogs/schedule.h"
 #include "mainwin/background.h"
 #include "mainwin/dayface.h"
@@ -429,6 +432,7 @@ void TCalendarForm::applyDecoration()
         m_face->setHint(n, Utf8(cell.hint));
         m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
     }
+    prepareCalendars();
     applyEvents();
 }
 
@@ -464,6 +468,11 @@ void TCalendarForm::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     m_background->paint(painter, event->region());
+    // The calendars come after the first frame, never inside one.
+    if (!m_calendarsStarted) {
+        m_calendarsStarted = true;
+        QTimer::singleShot(0, this, &TCalendarForm::startCalendars);
+    }
 }
 
 void TCalendarForm::closeEvent(QCloseEvent *event)

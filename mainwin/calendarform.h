@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 #include "core/calendar.h"
@@ -32,11 +33,16 @@ class QTimer;
 namespace ondrel {
 
 namespace calendars {
+class CalendarService;
 class DayIndex;
+struct Reminder;
 }
 
 class SeeThroughBackground;
 class TAboutForm;
+class TCalendarsForm;
+class TPasswordForm;
+class TReminderForm;
 class TBigBevel;
 class TDayFace;
 class TFontOptionForm;
@@ -94,6 +100,19 @@ public:
     // is a snapshot that is only read, never waited on; null shows none.
     void showEvents(std::shared_ptr<const calendars::DayIndex> index);
     const std::shared_ptr<const calendars::DayIndex> &events() const { return m_events; }
+
+    // The user's calendars (calendarsview.cpp). The service that keeps them
+    // is made after the first paint when the profile has calendars, else when
+    // the Calendars dialog first needs it; nothing before the first paint
+    // waits for it, and a profile without calendars never makes it.
+    calendars::CalendarService *calendarService() const { return m_calendars.get(); }
+    // For a profile with calendars, the start-up's day message waits for
+    // their cached copies (at most a few seconds), so that it can tell
+    // today's events; the start calls this instead of showing it first.
+    void ShowDayMessageAfterCalendars();
+    // The window that tells the calendars' alarms; null until the first one.
+    TReminderForm *reminderForm() const { return m_reminders.get(); }
+    TCalendarsForm *calendarsForm() const { return m_calendarsForm.get(); }
 
     // Keyboard use (keyboard.cpp), whichever control of the window has the
     // focus: the arrows move the selected day (past the page's first or last
@@ -211,6 +230,15 @@ private:
     void applyKeepBelow(ToggleSave save);
     void applyHideTaskbar(ToggleSave save);
     void applyEventReminders(ToggleSave save);
+    calendars::CalendarService *calendarsMade();
+    void startCalendars();
+    void prepareCalendars();
+    void calendarsIndexChanged();
+    void calendarsSourcesChanged();
+    void calendarReminder(const calendars::Reminder &reminder);
+    void calendarPasswordNeeded(int number, const QString &url, const QString &user);
+    void askNextPassword();
+    void showStartupMessage();
     void PlacementSettled();
     void showAtStart();
     TAboutForm *aboutForm();
@@ -229,6 +257,14 @@ private:
     core::PageDecoration m_decor;
     std::shared_ptr<const calendars::DayIndex> m_events;
     bool m_eventsShown = false; // some cell may carry events' markers or lines
+    std::unique_ptr<calendars::CalendarService> m_calendars;
+    bool m_calendarsStarted = false; // the first paint asked for them
+    enum class StartupMessage { None, Deferred, WaitingCache, WaitingIndex };
+    StartupMessage m_startupMessage = StartupMessage::None;
+    std::unique_ptr<TReminderForm> m_reminders;
+    std::unique_ptr<TCalendarsForm> m_calendarsForm;
+    std::unique_ptr<TPasswordForm> m_passwordForm;
+    std::vector<std::tuple<int, QString, QString>> m_passwordsAsked; // number, url, user: one dialog at a time
     core::PageLayout m_layout;
     QString m_title = QString::fromLatin1(kAppTitle);
     int m_blinkYear = 0, m_blinkMonth = 0; // the clock reading of a tick whose message is up
