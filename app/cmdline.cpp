@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/cmdline.h"
 
+#include "app/entrycommands.h"
+
 #include "core/holidays.h"
 
 #include <algorithm>
@@ -100,6 +102,21 @@ CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
                 values.push_back(args[++i]);
             if (int(values.size()) < o->minArgs)
                 return error("option '" + word + "' needs " + o->argNames);
+            for (bool more = true; more && i + 1 < args.size();) {
+                more = false;
+                for (const auto &[name, takesValue] : o->modifiers) {
+                    if (args[i + 1] != name)
+                        continue;
+                    values.push_back(args[++i]);
+                    if (takesValue) {
+                        if (i + 1 >= args.size())
+                            return error("option '" + name + "' needs a value");
+                        values.push_back(args[++i]);
+                    }
+                    more = true;
+                    break;
+                }
+            }
             if (!first && (o->run || o == &m_options.front())) {
                 first = o;
                 firstValues = std::move(values);
@@ -246,6 +263,7 @@ CommandLine ProgramCommandLine(const std::string &version)
                 r.out = core::HolidaysText(range);
                 return r;
             }});
+    AddEntryOptions(cl);
     return cl;
 }
 

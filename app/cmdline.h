@@ -8,6 +8,7 @@
 #include "core/holidays.h"
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ struct CommandLineOption {
     // Does what the option asks without a display and says how to end; an
     // option without it only lets the calendar start.
     std::function<CommandLineResult(const std::vector<std::string> &args)> run;
+    // Words that may follow the option's arguments and belong to it
+    // ("--replace"; "--user" with a value when the flag is true). run gets
+    // them after the arguments, each with its value, as they were given.
+    std::vector<std::pair<std::string, bool>> modifiers = {};
 };
 
 class CommandLine {

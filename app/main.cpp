@@ -109,6 +109,7 @@ int main(int argc, char *argv[])
     ondrel::platform::InstallFontSubstitutions();
     const ondrel::core::SystemClock clock;
     ondrel::platform::FileProfileStore store(profilePath);
+    store.setLockPause(ondrel::platform::EventLoopPause()); // the clock ticks while a write waits
     // With calendars, the message waits for their cached copies, read after
     // the window's first frame, so that it tells today's events as well.
     const bool withCalendars = !ondrel::calendars::ReadSources(store).empty();

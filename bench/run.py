@@ -11,6 +11,8 @@ started beside a full-year ONDREL.INI, Ondrel started in an empty directory
   - CPU per resize over 50 resizes (xdotool windowsize) around 320 x 240 and
     again around 1920 x 1080, also against a reference whose fonts follow
     the window's size,
+  - idle CPU at 1920 x 1080 and 3840 x 2160, beside the reference with
+    fixed labels and with labels that follow the window,
   - idle CPU and wake-ups once more with no root pixmap on the display (the
     see-through background then has no picture to paint),
 run by run in turn (A B C A B C ...), all on the same three cores. Prints
@@ -51,7 +53,11 @@ TARGETS = {  # ratio to the reference, at most
 }
 SCALED_TARGET = 1.0  # CPU per resize against the reference whose fonts follow the size
 RESIZE_BASES = {"resize_320_ms": (320, 240, 1), "resize_1920_ms": (1920, 1080, -1)}
-SCREEN = "2000x1200"  # room for a 1920 x 1080 window and its frame
+# Idle at screen-filling sizes, against the reference with fixed labels (the
+# target) and with labels that follow the window.
+BIG_IDLE = {"idle_1920_ms": (1920, 1080), "idle_3840_ms": (3840, 2160)}
+BIG_IDLE_TARGET = 1.1
+SCREEN = "4000x2300"  # room for a 3840 x 2160 window and its frame
 
 
 def log(*args):
@@ -346,6 +352,21 @@ def measure_idle(helper, variant, display, env, args):
         run.stop()
 
 
+def measure_big_idle(helper, variant, display, env, args):
+    """Idle CPU at each screen-filling size, one start for all of them."""
+    run = Run(helper, variant, display, env)
+    try:
+        run.sleep_until(3)
+        out = {}
+        for key, (w, h) in BIG_IDLE.items():
+            windowsize(run, env, w, h)
+            time.sleep(2.0)  # the layout and the first paints at the size are done
+            out[key] = idle(run, args.idle)["idle_cpu_ms"]
+        return out
+    finally:
+        run.stop()
+
+
 def start_only(helper, variant, display, env):
     run = Run(helper, variant, display, env)
     run.stop()
@@ -439,6 +460,21 @@ def report(results, starts, noroot, args):
                          f"[{min(mine):.1f}-{max(mine):.1f}]  baseline {med(theirs):9.1f} "
                          f"[{min(theirs):.1f}-{max(theirs):.1f}]  ratio {ratio:5.2f}")
             summary["against-baseline"][key] = {"ondrel": mine, "baseline": theirs, "ratio": ratio}
+    big = results.get("big-idle", {})
+    if big:
+        lines.append(f"idle at screen-filling sizes (ondrel-full, CPU over {args.idle:g} s):")
+        summary["big-idle"] = {}
+        for key, (w, h) in BIG_IDLE.items():
+            mine = med([r[key] for r in big["ondrel-full"]])
+            fixed = med([r[key] for r in big["reference"]])
+            following = med([r[key] for r in big["reference-scaled"]])
+            line, ratio = ratio_line(f"idle CPU at {w}x{h}", "ms", mine, fixed, BIG_IDLE_TARGET)
+            lines.append(line)
+            line, ratio_f = ratio_line("  against labels that follow the size", "ms", mine, following)
+            lines.append(line)
+            summary["big-idle"][key] = {"ondrel": mine, "reference": fixed, "ratio": ratio,
+                                        "reference_scaled": following, "ratio_scaled": ratio_f,
+                                        "ondrel_runs": [r[key] for r in big["ondrel-full"]]}
     if noroot:
         lines.append("no root pixmap (ondrel-full):")
         summary["no-root-pixmap"] = {}
@@ -546,6 +582,11 @@ def main():
                 results[v.name].append(measure(helper, v, display, env, args))
             log(f"round {r + 1}/{args.rounds}: {scaled.name} ({args.resizes} resizes)")
             results.setdefault(scaled.name, []).append(measure_resize(helper, scaled, display, env, args))
+            for v in [v for v in variants if v.name in ("ondrel-full", "reference")] + [scaled]:
+                log(f"round {r + 1}/{args.rounds}: {v.name} idle at "
+                    + ", ".join(f"{w}x{h}" for w, h in BIG_IDLE.values()))
+                results.setdefault("big-idle", {}).setdefault(v.name, []).append(
+                    measure_big_idle(helper, v, display, env, args))
 
         noroot = {}
         if args.noroot_rounds > 0:

@@ -268,7 +268,13 @@ void TCalendarForm::FormCreate()
     DecorateDays();
 
     startMinimizedFirstHalf();
-    showAtStart();
+    // Shown once the window manager has told the frame it will draw, or
+    // did not in time: so the window maps at its stored place.
+    if (m_placement->isPlaced())
+        showAtStart();
+    else
+        connect(m_placement, &WindowPlacement::placed, this, &TCalendarForm::showAtStart,
+                Qt::SingleShotConnection);
     weekp[0]->setFocus();
     platform::InstallHintTiming();
 }
@@ -477,6 +483,7 @@ void TCalendarForm::paintEvent(QPaintEvent *event)
 
 void TCalendarForm::closeEvent(QCloseEvent *event)
 {
+    disconnect(m_placement, &WindowPlacement::placed, this, nullptr); // closed before it was shown
     FormCloseQuery();
     event->accept();
     emit closed();

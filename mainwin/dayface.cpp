@@ -13,6 +13,7 @@
 #include "core/calendar.h"
 #include "core/eventmarkers.h"
 #include "mainwin/dayfaceaccessible.h"
+#include "mainwin/paintratio.h"
 #include "platform/color.h"
 #include "platform/hinttiming.h"
 
@@ -30,6 +31,7 @@ constexpr int kMarkerInset = kBevelWidth + 3;
 constexpr int kInkMargin = 1; // pixels kept free around the number's glyphs
 const QColor kMoreColor(0x40, 0x40, 0x40);
 constexpr int kRingedSide = 6; // smaller markers are plain squares: a ring would leave no colour
+constexpr int kNumberFlags = Qt::AlignCenter | Qt::TextForceLeftToRight;
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 core::Rect ToRect(const QRect &r) { return core::Rect{r.x(), r.y(), r.width(), r.height()}; }
@@ -268,6 +270,35 @@ void TDayFace::setMarkerRoom(bool on)
     update();
 }
 
+void TDayFace::setBlinkCell(int n)
+{
+    if (!valid(n))
+        n = -1;
+    if (n == m_blinkCell)
+        return;
+    m_blinkCell = n;
+    m_blinkPictures.clear();
+}
+
+// The picture of the blinking cell's number as it is now, made the first
+// time; one of each face of the blink is kept, and any change to what the
+// number shows (caption, colour, font, size, scale) makes a new one.
+const TextPicture *TDayFace::blinkPicture(const Cell &cell, qreal ratio)
+{
+    constexpr std::size_t kKept = 2;
+    const int deviceTop = int(mapTo(window(), cell.number.topLeft()).y() * ratio);
+    for (const NumberPicture &p : m_blinkPictures)
+        if (p.caption == cell.caption && p.color == cell.color && p.size == cell.number.size()
+            && p.ratio == ratio && p.deviceTop == deviceTop && p.font == m_font)
+            return &p.picture;
+    if (m_blinkPictures.size() >= kKept)
+        m_blinkPictures.erase(m_blinkPictures.begin());
+    m_blinkPictures.push_back({cell.caption, cell.color, m_font, cell.number.size(), ratio, deviceTop,
+                               MakeTextPicture(cell.number.size(), ratio, deviceTop, m_font,
+                                               platform::ToQColor(cell.color), kNumberFlags, cell.caption)});
+    return &m_blinkPictures.back().picture;
+}
+
 QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : QString(); }
 int TDayFace::dayOf(int n) const { return valid(n) ? m_cells[n].caption.toInt() : 0; }
 core::Color TDayFace::color(int n) const { return valid(n) ? m_cells[n].color : 0; }
@@ -329,10 +360,18 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     // then falls on the same fractions of a device pixel at any scale.
     const QRect inside(QPoint(0, 0), cell.number.size());
     const QPoint origin = cell.number.topLeft() - QPoint(numberShift(cell), 0);
+    if (m_blinkCell >= 0 && &cell == &m_cells[std::size_t(m_blinkCell)]) {
+        const qreal ratio = PaintDeviceRatio(painter);
+        if (TextDrawnAsOutlines(m_font, ratio)) {
+            DrawTextPicture(painter, origin, *blinkPicture(cell, ratio), QRect(origin, cell.number.size()));
+            drawEventMarkers(painter, cell);
+            return;
+        }
+    }
     painter.translate(origin);
     painter.setClipRect(inside);
     painter.setPen(platform::ToQColor(cell.color));
-    painter.drawText(inside, Qt::AlignCenter | Qt::TextForceLeftToRight, cell.caption);
+    painter.drawText(inside, kNumberFlags, cell.caption);
     painter.setClipping(false);
     painter.translate(-origin);
     drawEventMarkers(painter, cell);

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "core/dayevents.h"
 #include "mainwin/markshape.h"
+#include "mainwin/textpicture.h"
 
 namespace ondrel {
 
@@ -51,6 +52,13 @@ public:
     // numbers are centred as the cells always drew them.
     void setMarkerRoom(bool on);
     bool markerRoom() const { return m_markerRoom; }
+
+    // The cell whose number alternates at every tick (-1: none). Where the
+    // numbers are drawn as outlines, its number is kept as a picture of each
+    // colour it shows, so a tick blits instead of filling the outlines.
+    void setBlinkCell(int n);
+    // Pictures of the blinking number kept (at most two: both faces of the blink).
+    int blinkPictureCount() const { return int(m_blinkPictures.size()); }
 
     // The page's year and month, for the names assistive technology reads.
     void setPageMonth(int year, int month);
@@ -126,7 +134,21 @@ private:
     std::vector<QRect> markerRectsOf(const Cell &cell) const;
     QRect bounds(const Cell &cell) const;
 
+    // A picture of a number: what it shows, in what, at what size.
+    struct NumberPicture {
+        QString caption;
+        core::Color color = 0;
+        QFont font;
+        QSize size;
+        qreal ratio = 0;
+        int deviceTop = 0; // in the window
+        TextPicture picture;
+    };
+    const TextPicture *blinkPicture(const Cell &cell, qreal ratio);
+
     std::array<Cell, kCells> m_cells;
+    int m_blinkCell = -1;
+    std::vector<NumberPicture> m_blinkPictures;
     QFont m_font;
     MarkHatch m_hatch;
     int m_pressed = -1; // the cell a left press went to, until its release

@@ -52,6 +52,14 @@ WindowPlacement::WindowPlacement(QWidget *window) : QObject(window), m_window(wi
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &WindowPlacement::settled);
+    m_frameWait.setSingleShot(true);
+    m_frameWait.setInterval(kFrameEstimateMs);
+    connect(&m_frameWait, &QTimer::timeout, this, [this] {
+        m_asking = false;
+        m_checkFrame = true;
+        m_placed = true;
+        emit placed();
+    });
     window->installEventFilter(this);
 }
 
@@ -65,16 +73,30 @@ void WindowPlacement::apply(const QRect &outer)
     platform::X11 *x = platform::X11::instance();
     QMargins frame;
     if (x && x->available()) {
-        const auto told = x->estimateFrameExtents(w, kFrameEstimateMs);
-        frame = told.value_or(QMargins());
-        m_checkFrame = !told;
-        if (m_checkFrame) {
-            const quint32 extents = x->atom("_NET_FRAME_EXTENTS");
-            connect(x, &platform::X11::windowPropertyChanged, this, [this, extents](quint32 id, quint32 atom) {
-                const QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
-                if (m_checkFrame && atom == extents && handle && id == quint32(handle->winId()))
-                    frameKnown();
-            });
+        const quint32 extents = x->atom("_NET_FRAME_EXTENTS");
+        connect(x, &platform::X11::windowPropertyChanged, this, [this, extents](quint32 id, quint32 atom) {
+            const QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+            if (atom != extents || !handle || id != quint32(handle->winId()))
+                return;
+            if (m_asking)
+                frameTold();
+            else if (m_checkFrame)
+                frameKnown();
+        });
+        if (x->requestFrameExtents(w)) {
+            if (const auto told = x->frameExtents(w)) {
+                frame = *told; // known already
+            } else {
+                // The answer is a round trip through the window manager, a
+                // millisecond or two when it is idle: the event loop goes on
+                // meanwhile, and the window is shown once it is in.
+                m_asking = true;
+                m_frameWait.start();
+                place(QMargins(), dpr);
+                return;
+            }
+        } else {
+            m_checkFrame = true;
         }
     } else {
         w->winId();
@@ -85,6 +107,23 @@ void WindowPlacement::apply(const QRect &outer)
         }
     }
     place(frame, dpr);
+    m_placed = true;
+    emit placed();
+}
+
+// The window manager's answer to the request. A notify that deleted the
+// property tells nothing: the frame is then assumed to be none until told.
+void WindowPlacement::frameTold()
+{
+    m_asking = false;
+    m_frameWait.stop();
+    platform::X11 *x = platform::X11::instance();
+    const auto told = x && m_window ? x->frameExtents(m_window) : std::nullopt;
+    m_checkFrame = !told;
+    if (told && m_window)
+        place(*told, ratioAt(m_window, m_wanted.center()));
+    m_placed = true;
+    emit placed();
 }
 
 // The client area where the frame's corner lands at the wanted one: on a

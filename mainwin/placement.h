@@ -36,9 +36,13 @@ public:
 
     // Before the window is first shown: its frame goes to outer's top left
     // and the window takes outer's size, frame included, with the frame the
-    // window manager says it will draw. When it could not say in time, the
-    // client area is made good once the real frame is known.
+    // window manager says it will draw. Its answer comes through the event
+    // loop: placed() tells when the window may be shown. When it could not
+    // say in time, the client area is made good once the real frame is known.
     void apply(const QRect &outer);
+    // apply has put the window at its place (at once without a window
+    // manager that tells frames).
+    bool isPlaced() const { return m_placed; }
 
     // The window's outer bounds now, in logical pixels.
     QRect outer() const;
@@ -47,12 +51,15 @@ signals:
     // About a second after the window was last moved, resized, minimized or
     // restored: the moment to keep its placement.
     void settled();
+    // The window has its place and may be shown; once, after apply.
+    void placed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place(const QMargins &frame, qreal dpr);
+    void frameTold();
     void frameKnown();
 
     QPointer<QWidget> m_window;
@@ -60,6 +67,9 @@ private:
     QRect m_applied;        // the client area as placed
     QMargins m_assumed;     // device pixels
     bool m_checkFrame = false; // the frame was assumed, not told
+    bool m_asking = false;     // the window manager was asked and has not answered
+    bool m_placed = false;
+    QTimer m_frameWait;        // how long an answer is waited for
     QTimer m_settle;
 };
 

@@ -72,6 +72,7 @@ void TCalendarForm::blink(int year, int month)
         return;
     // TodayCell is a cell index once GoToNow ran; cell 0 stands in otherwise.
     const int cell = TodayCell >= 0 && TodayCell < core::kCellCount ? TodayCell : 0;
+    m_face->setBlinkCell(cell);
     m_face->setColor(cell, core::BlinkColor(TodayColor, m_face->color(cell)));
 }
 

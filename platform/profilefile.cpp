@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/profilefile.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,8 +278,9 @@ bool syncDir(const std::string &dir)
 
 // The lock file, never through a link and only a regular file, so a planted
 // link or FIFO can neither make a write create a file elsewhere nor block it.
-// Waits at most wait for another holder: -1 then, as for any failure.
-int lockExclusive(const std::string &lockPath, std::chrono::milliseconds wait)
+// Waits at most wait for another holder, in pauses of pauseFor (a sleep when
+// empty): -1 then, as for any failure.
+int lockExclusive(const std::string &lockPath, std::chrono::milliseconds wait, const LockPause &pauseFor)
 {
     constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
     Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | kFlags, 0666));
@@ -301,8 +306,13 @@ int lockExclusive(const std::string &lockPath, std::chrono::milliseconds wait)
             return -1;
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
         const auto nap = std::min(pause, left);
-        const timespec ts{static_cast<time_t>(nap.count() / 1000000), static_cast<long>(nap.count() % 1000000) * 1000};
-        ::nanosleep(&ts, nullptr);
+        if (pauseFor) {
+            pauseFor(nap);
+        } else {
+            const timespec ts{static_cast<time_t>(nap.count() / 1000000),
+                              static_cast<long>(nap.count() % 1000000) * 1000};
+            ::nanosleep(&ts, nullptr);
+        }
         pause = std::min(pause * 2, kLongestPause);
     }
 }
@@ -393,6 +403,24 @@ FileProfileStore::FileProfileStore(std::string path, std::chrono::milliseconds l
 
 FileProfileStore::~FileProfileStore() = default;
 
+void FileProfileStore::setLockPause(LockPause pause)
+{
+    m_lockPause = std::move(pause);
+}
+
+LockPause EventLoopPause()
+{
+    return [](std::chrono::microseconds most) {
+        // Whole milliseconds, at least one: a timer of 0 would make the wait a busy loop.
+        const auto ms = std::max<qint64>(1, (most.count() + 999) / 1000);
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        // An application that is quitting runs no more loops: then a sleep.
+        if (loop.exec(QEventLoop::ExcludeUserInputEvents) == -1)
+            std::this_thread::sleep_for(most);
+    };
+}
+
 const core::ProfileText &FileProfileStore::current()
 {
     // Without a snapshot to trust, asking first would only add a call.
@@ -464,7 +492,11 @@ bool FileProfileStore::writeMany(const std::vector<core::ProfileWrite> &writes)
     const std::string target = resolveTarget(m_path);
     if (target.empty() || !replaceable(target))
         return false;
-    Fd lock(lockExclusive(target + ".lock", m_lockWait));
+    if (m_locking)
+        return false; // asked from an event that the wait for the lock let run
+    m_locking = true;
+    Fd lock(lockExclusive(target + ".lock", m_lockWait, m_lockPause));
+    m_locking = false;
     if (!lock.valid())
         return false;
     {

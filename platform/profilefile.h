@@ -25,6 +25,7 @@
 // files, not locked by a running writer and not younger than the lock.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,15 @@ namespace ondrel::platform {
 
 inline constexpr std::chrono::milliseconds kLockWait{2000};
 inline constexpr int kRacySeconds = 3; // above the coarsest time stamps (2 s on FAT)
+
+// How a write spends the time between two tries of a lock another copy
+// holds: for at most the time given.
+using LockPause = std::function<void(std::chrono::microseconds)>;
+
+// A pause that runs the calling thread's event loop meanwhile, user input
+// left for later: a window's clock keeps ticking while a write waits, and
+// the write still fails after its lockWait. Needs an application object.
+LockPause EventLoopPause();
 
 class FileProfileStore : public core::ProfileStore {
 public:
@@ -51,6 +61,11 @@ public:
                std::optional<std::string_view> value) override;
     bool writeMany(const std::vector<core::ProfileWrite> &writes) override;
 
+    // How writes wait for the lock; empty (the default): they sleep. A write
+    // asked for during a pause (by an event it let run) fails at once, as a
+    // write that did not get the lock.
+    void setLockPause(LockPause pause);
+
     const std::string &path() const { return m_path; }
     int fileReads() const { return m_fileReads; } // times the file was opened to be read, for tests
 
@@ -60,6 +75,8 @@ private:
 
     std::string m_path;
     std::chrono::milliseconds m_lockWait;
+    LockPause m_lockPause;
+    bool m_locking = false; // a write waits for the lock
     std::unique_ptr<Snapshot> m_snapshot;
     int m_fileReads = 0;
 };

@@ -12,10 +12,8 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace ondrel::platform {
@@ -24,7 +22,6 @@ namespace {
 
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr uint32_t kSourceApplication = 1; // EWMH source indication of a request
-constexpr auto kFramePoll = std::chrono::microseconds(200); // the answer comes within a millisecond or two
 
 template <typename T>
 struct Freer {
@@ -475,29 +472,21 @@ std::optional<QMargins> X11::frameExtents(const QWidget *window)
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // stored left, right, top, bottom
 }
 
-std::optional<QMargins> X11::estimateFrameExtents(QWidget *window, int timeoutMs)
+bool X11::requestFrameExtents(QWidget *window)
 {
     if (!d->c || !window)
-        return std::nullopt;
+        return false;
     const uint32_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
     if (request == XCB_NONE || !d->supportedByWm(request))
-        return std::nullopt;
+        return false;
     window->winId();
     const xcb_window_t id = nativeId(window);
     if (id == XCB_NONE)
-        return std::nullopt;
+        return false;
+    d->filter(); // the answer comes as a PropertyNotify on the window, which Qt selects
     d->clientMessage(id, request, {});
     xcb_flush(d->c);
-    // The window manager answers by setting the property: a round trip
-    // through another process, a millisecond or two when it is idle.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (auto m = frameExtents(window))
-            return m;
-        if (std::chrono::steady_clock::now() >= end)
-            return std::nullopt;
-        std::this_thread::sleep_for(kFramePoll);
-    }
+    return true;
 }
 
 void X11::writeIconName(QWidget *window, const QString &title)

@@ -115,10 +115,11 @@ public:
     // (_NET_FRAME_EXTENTS); nullopt when it has told none.
     std::optional<QMargins> frameExtents(const QWidget *window);
     // Before window is first shown: asks the window manager for the frame it
-    // will give window (_NET_REQUEST_FRAME_EXTENTS) and waits at most
-    // timeoutMs for the answer. Creates the native window. nullopt without a
-    // window manager that answers.
-    std::optional<QMargins> estimateFrameExtents(QWidget *window, int timeoutMs);
+    // will give window (_NET_REQUEST_FRAME_EXTENTS) and returns at once; the
+    // answer is the window's _NET_FRAME_EXTENTS, announced by
+    // windowPropertyChanged. Creates the native window. False, nothing
+    // asked, without a window manager that can answer.
+    bool requestFrameExtents(QWidget *window);
 
     // Writes title as _NET_WM_ICON_NAME and WM_ICON_NAME (UTF-8) of window's
     // native window, if it has one.

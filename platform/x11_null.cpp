@@ -38,7 +38,7 @@ std::optional<X11::ZPixmapBytes> X11::zPixmapBytes(uint32_t, const QRect &) { re
 void X11::setWindowStates(QWidget *, const QList<QByteArray> &, bool) {}
 void X11::setOnAllDesktops(QWidget *, bool) {}
 std::optional<QMargins> X11::frameExtents(const QWidget *) { return std::nullopt; }
-std::optional<QMargins> X11::estimateFrameExtents(QWidget *, int) { return std::nullopt; }
+bool X11::requestFrameExtents(QWidget *) { return false; }
 void X11::writeIconName(QWidget *, const QString &) {}
 
 } // namespace ondrel::platform

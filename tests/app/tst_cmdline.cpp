@@ -131,6 +131,12 @@ void TestCommandLine::optionWithArguments_data()
     QTest::newRow("three") << QStringList{"--years", "1", "2", "3"} << 2 << ""
                            << "ondrel: unexpected argument '3' (see 'ondrel --help')\n";
     QTest::newRow("an option after it") << QStringList{"--years", "1", "-h"} << 0 << "1\n" << "";
+    QTest::newRow("its modifiers, in any order") << QStringList{"--years", "1", "--sep", ":", "--sorted"} << 0
+                                                 << "1 --sep : --sorted\n" << "";
+    QTest::newRow("a modifier without its value") << QStringList{"--years", "1", "--sep"} << 2 << ""
+                                                  << "ondrel: option '--sep' needs a value (see 'ondrel --help')\n";
+    QTest::newRow("a modifier on its own") << QStringList{"--sorted"} << 2 << ""
+                                           << "ondrel: unknown option '--sorted' (see 'ondrel --help')\n";
 }
 
 void TestCommandLine::optionWithArguments()
@@ -147,7 +153,7 @@ void TestCommandLine::optionWithArguments()
                     r.out += (r.out.empty() ? "" : " ") + y;
                 r.out += "\n";
                 return r;
-            }});
+            }, {{"--sorted", false}, {"--sep", true}}});
     const CommandLineResult r = cl.parse(words(args));
     QVERIFY(!r.run);
     QCOMPARE(r.status, status);

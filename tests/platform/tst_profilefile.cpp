@@ -113,6 +113,7 @@ private slots:
     void lockPathRefused_data();
     void lockPathRefused();
     void lockHeldTooLong();
+    void lockWaitLetsTimersRun();
     void twoProcessesLoseNothing();
     void hostilePath_data();
     void hostilePath();
@@ -334,7 +335,13 @@ void TestProfileFile::lockHeldTooLong()
     {
         testing::LockHolder other(file + ".lock"); // lets go only when told, or after a minute
         QVERIFY(other.held());
+        // The README's promise: a write gives up after 2 seconds, no sooner
+        // and not much later.
+        QElapsedTimer waited;
+        waited.start();
         QVERIFY(!store.write("Month1", "1", "01 x"));
+        const qint64 ms = waited.elapsed();
+        QVERIFY2(ms >= 1950 && ms < 3000, qPrintable(QString::number(ms)));
         QVERIFY(!core::WriteToggle(store, core::key::kMessageBeep, 1));
         QCOMPARE(readAll(path), old);
         QVERIFY(store.hasDeferredWrites());
@@ -347,6 +354,52 @@ void TestProfileFile::lockHeldTooLong()
     QCOMPARE(reader.getInt(core::key::kOptSection, core::key::kMessageBeep, -1), 1);
     QCOMPARE(reader.getInt(core::key::kPosSection, core::key::kWinPosX, -1), 12);
     QCOMPARE(reader.getString("Month1", "1", "none"), std::string("none")); // an editor write is not kept
+}
+
+// Waiting for the lock in the event loop's pauses: timers run meanwhile (a
+// window's clock ticks), the write still gives up after its limit, and a
+// write asked for from such a timer fails at once instead of waiting inside
+// the first one's wait.
+void TestProfileFile::lockWaitLetsTimersRun()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    const QByteArray old = "[S]\r\nk=old\r\n";
+    writeRaw(path, old);
+    const std::string file = QFile::encodeName(path).toStdString();
+    FileProfileStore store(file, std::chrono::milliseconds(400));
+    store.setLockPause(platform::EventLoopPause());
+    testing::LockHolder other(file + ".lock");
+    QVERIFY(other.held());
+
+    int ticks = 0;
+    std::optional<bool> nested;
+    qint64 nestedMs = -1;
+    QTimer tick;
+    tick.setInterval(50);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (++ticks == 2) {
+            QElapsedTimer t;
+            t.start();
+            nested = store.write("S", "k", "nested");
+            nestedMs = t.elapsed();
+        }
+    });
+    tick.start();
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!store.write("S", "k", "new"));
+    const qint64 ms = waited.elapsed();
+    tick.stop();
+    QVERIFY2(ms >= 390 && ms < 1400, qPrintable(QString::number(ms)));
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+    QCOMPARE(nested, std::optional<bool>(false));
+    QVERIFY2(nestedMs < 100, qPrintable(QString::number(nestedMs)));
+    QCOMPARE(readAll(path), old);
+
+    other.release();
+    QVERIFY(store.write("S", "k", "new")); // and with the lock free, at once
+    QCOMPARE(readAll(path), QByteArray("[S]\r\nk=new\r\n"));
 }
 
 void TestProfileFile::twoProcessesLoseNothing()

@@ -52,7 +52,7 @@ void TestX11::nullWithoutX()
     QWidget w;
     w.move(30, 40);
     QVERIFY(!x->frameExtents(&w));
-    QVERIFY(!x->estimateFrameExtents(&w, 10));
+    QVERIFY(!x->requestFrameExtents(&w));
 }
 
 void TestX11::onARealServer()
