@@ -10,10 +10,13 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
+#include "calendars/secrets.h"
 #include "controls/colorcbox.h"
 #include "dialogs/centre.h"
 #include "dialogs/icons.h"
@@ -27,6 +30,7 @@ constexpr int kNumberRole = Qt::UserRole + 1; // the source's N
 constexpr int kHrefRole = Qt::UserRole + 2;   // an account calendar's address; empty for a source
 constexpr int kSwatch = 12;                    // pixels
 constexpr int kFormFontHeight = -12;
+constexpr int kSecretCheckMs = 3000; // a Secret Service answers in milliseconds or not at all
 
 enum Column { ColName, ColKind, ColAddress, ColColour, ColUpdated, ColState, ColCount };
 
@@ -116,6 +120,7 @@ TCalendarSourceForm::TCalendarSourceForm(calendars::CalendarService &service, QW
     ColorBox = new TColorCBox(this);
     ColorBox->setObjectName(QStringLiteral("ColorBox"));
     ColorBox->Loaded();
+    ColorBox->setItemHeight(fontMetrics().height() + 4);
     KeepingLabel = NoteLabel(this);
     KeepingLabel->setObjectName(QStringLiteral("KeepingLabel"));
     StatusLabel = NoteLabel(this);
@@ -148,6 +153,10 @@ TCalendarSourceForm::TCalendarSourceForm(calendars::CalendarService &service, QW
     all->addLayout(form);
     all->addWidget(StatusLabel);
     all->addLayout(buttons);
+    // Tab goes down the window as it reads.
+    QWidget *order[] = {AddressEdit, CalDavBox, NameEdit, UserEdit, PasswordEdit, ColorBox, OkButton, CancelButton};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
     setSecretService(false);
 }
 
@@ -354,7 +363,19 @@ TCalendarsForm::~TCalendarsForm() = default;
 void TCalendarsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        CentreOnScreen(this);
+    }
     refresh();
+    // Where a password would be kept, asked off the window's thread.
+    if (!m_secrets) {
+        m_secrets = new calendars::SecretStore(kSecretCheckMs, this);
+        m_secrets->check([self = QPointer<TCalendarsForm>(this)](bool available) {
+            if (self)
+                self->secretServiceKnown(available);
+        });
+    }
 }
 
 void TCalendarsForm::secretServiceKnown(bool available)

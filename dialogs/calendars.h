@@ -21,6 +21,9 @@ class QTreeWidgetItem;
 
 namespace ondrel {
 
+namespace calendars {
+class SecretStore;
+}
 class TColorCBox;
 
 // The words that say where a password is kept, for the Add, Edit and
@@ -119,6 +122,8 @@ private:
     TCalendarSourceForm *m_sourceForm = nullptr; // child
     bool m_filling = false;
     bool m_secretService = false;
+    bool m_placed = false;
+    calendars::SecretStore *m_secrets = nullptr; // child; asked once whether a Secret Service runs
 };
 
 } // namespace ondrel

@@ -239,6 +239,7 @@ private:
     void calendarPasswordNeeded(int number, const QString &url, const QString &user);
     void askNextPassword();
     void showStartupMessage();
+    bool calendarsSettled() const;
     void PlacementSettled();
     void showAtStart();
     TAboutForm *aboutForm();
@@ -259,7 +260,7 @@ private:
     bool m_eventsShown = false; // some cell may carry events' markers or lines
     std::unique_ptr<calendars::CalendarService> m_calendars;
     bool m_calendarsStarted = false; // the first paint asked for them
-    enum class StartupMessage { None, Deferred, WaitingCache, WaitingIndex };
+    enum class StartupMessage { None, Deferred, Waiting };
     StartupMessage m_startupMessage = StartupMessage::None;
     std::unique_ptr<TReminderForm> m_reminders;
     std::unique_ptr<TCalendarsForm> m_calendarsForm;

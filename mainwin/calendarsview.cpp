@@ -20,7 +20,8 @@ namespace ondrel {
 
 namespace {
 
-constexpr int kStartupMessageWaitMs = 5000; // a cache that takes longer is not waited for
+constexpr int kStartupMessageWaitMs = 5000; // calendars that take longer are not waited for
+constexpr int kSettleMs = 500;               // a change of the sources is followed by its index within this
 constexpr int kTodayReachDays = 366;         // today is asked with the page while this near it
 
 } // namespace
@@ -53,7 +54,7 @@ void TCalendarForm::startCalendars()
     m_face->setMarkerRoom(s->hasSources());
     prepareCalendars();
     if (m_startupMessage == StartupMessage::Deferred) {
-        m_startupMessage = StartupMessage::WaitingCache;
+        m_startupMessage = StartupMessage::Waiting;
         QTimer::singleShot(kStartupMessageWaitMs, this, [this] {
             if (m_startupMessage != StartupMessage::None)
                 showStartupMessage();
@@ -69,6 +70,16 @@ void TCalendarForm::ShowDayMessageAfterCalendars()
     m_startupMessage = StartupMessage::Deferred;
     if (m_calendarsStarted && !m_calendars)
         QTimer::singleShot(0, this, &TCalendarForm::startCalendars);
+}
+
+// Every source switched on has shown what it has: a copy (the cache's or a
+// fetch's) or an error. A source that waits for a password has neither.
+bool TCalendarForm::calendarsSettled() const
+{
+    for (const calendars::SourceInfo &s : m_calendars->sources())
+        if (s.enabled && !s.lastUpdate.isValid() && s.lastError.isEmpty())
+            return false;
+    return true;
 }
 
 void TCalendarForm::showStartupMessage()
@@ -102,15 +113,19 @@ void TCalendarForm::calendarsIndexChanged()
     const bool any = m_calendars->hasSources();
     m_face->setMarkerRoom(any);
     showEvents(any ? m_calendars->index() : nullptr);
-    if (m_startupMessage == StartupMessage::WaitingIndex)
+    if (m_startupMessage == StartupMessage::Waiting && calendarsSettled())
         showStartupMessage();
 }
 
 // A source added, removed or switched, or the cached copies read at start.
 void TCalendarForm::calendarsSourcesChanged()
 {
-    if (m_startupMessage == StartupMessage::WaitingCache)
-        m_startupMessage = StartupMessage::WaitingIndex;
+    // Settled by errors alone, no new index may follow: a moment's grace.
+    if (m_startupMessage == StartupMessage::Waiting && calendarsSettled())
+        QTimer::singleShot(kSettleMs, this, [this] {
+            if (m_startupMessage == StartupMessage::Waiting)
+                showStartupMessage();
+        });
     const bool any = m_calendars->hasSources();
     m_face->setMarkerRoom(any);
     if (!any)

@@ -21,6 +21,9 @@ packages=(
   python3-xlib libcanberra-pulse
   # a session bus that stops answering, and a look at who is on a bus
   dbus-bin
+  # the calendars' end-to-end tests: a CalDAV server with htpasswd sign-in,
+  # a Secret Service and its command-line tool
+  radicale apache2-utils gnome-keyring libsecret-tools
   # hardening, benchmarks and packaging
   clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file

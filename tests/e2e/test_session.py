@@ -234,9 +234,9 @@ def late_tray(t):
 
 
 TOGGLES = [  # label, Up presses from the menu's end, key, what the window manager shows
-    ("On All Desktops", 9, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
-    ("Keep Below Windows", 8, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
-    ("Hide from Taskbar", 7, "HideTaskbar",
+    ("On All Desktops", 11, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
+    ("Keep Below Windows", 10, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
+    ("Hide from Taskbar", 9, "HideTaskbar",
      lambda t, wid: {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= t.net_wm_state(wid)),
 ]
 
