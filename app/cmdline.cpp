@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "app/cmdline.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "app/calendarcommands.h"
 #include "app/entrycommands.h"
 
+#include "core/calendar.h"
 #include "core/holidays.h"
+#include "core/koyomi.h"
 
 #include <algorithm>
 
@@ -87,6 +93,18 @@ CommandLineResult CommandLine::error(const std::string &what) const
     return r;
 }
 
+namespace {
+
+// "-5": a negative number is an option's argument (a year to refuse in
+// words), not an option.
+bool negativeNumber(std::string_view word)
+{
+    return word.size() > 1 && word[0] == '-'
+        && word.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
+} // namespace
+
 CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
 {
     // The whole line is checked first: one wrong word and nothing runs.
@@ -98,7 +116,7 @@ CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
         if (const CommandLineOption *o = find(word)) {
             std::vector<std::string> values;
             while (int(values.size()) < o->maxArgs && i + 1 < args.size()
-                   && (args[i + 1].empty() || args[i + 1][0] != '-'))
+                   && (args[i + 1].empty() || args[i + 1][0] != '-' || negativeNumber(args[i + 1])))
                 values.push_back(args[++i]);
             if (int(values.size()) < o->minArgs)
                 return error("option '" + word + "' needs " + o->argNames);
@@ -117,7 +135,10 @@ CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
                     break;
                 }
             }
-            if (!first && (o->run || o == &m_options.front())) {
+            if (o->run || o == &m_options.front()) {
+                // Each of these does one thing and ends: a second would be left undone.
+                if (first)
+                    return error("options '" + first->name + "' and '" + o->name + "' cannot be used together");
                 first = o;
                 firstValues = std::move(values);
             }
@@ -139,6 +160,23 @@ CommandLineResult CommandLine::parse(const std::vector<std::string> &args) const
         return r;
     }
     return first->run(firstValues);
+}
+
+int EmitResult(const CommandLineResult &result, std::FILE *out, std::FILE *err)
+{
+    int status = result.status;
+    errno = 0;
+    const bool written = std::fwrite(result.out.data(), 1, result.out.size(), out) == result.out.size()
+        && std::fflush(out) == 0 && !std::ferror(out);
+    const int why = errno;
+    std::fputs(result.err.c_str(), err);
+    if (!written) {
+        std::fprintf(err, "ondrel: cannot write the output: %s\n",
+                     why != 0 ? std::strerror(why) : "write error");
+        status = 1;
+    }
+    std::fflush(err);
+    return status;
 }
 
 std::string CommandLine::help() const
@@ -195,6 +233,67 @@ bool ParseInteger(std::string_view text, long long &value)
     return true;
 }
 
+namespace {
+
+// YYYY-MM-DD with digits only, a real Gregorian date.
+bool ParseIsoDate(std::string_view text, core::CivilDate &date)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    int parts[3] = {0, 0, 0};
+    const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            parts[p] = parts[p] * 10 + (text[i] - '0');
+        }
+    }
+    if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1
+        || parts[2] > core::DaysInMonth(uint16_t(parts[0]), uint16_t(parts[1])))
+        return false;
+    date = {parts[0], parts[1], parts[2]};
+    return true;
+}
+
+bool Before(const core::CivilDate &a, const core::CivilDate &b)
+{
+    return a.year != b.year ? a.year < b.year : a.month != b.month ? a.month < b.month : a.day < b.day;
+}
+
+} // namespace
+
+bool ParseKoyomiRange(const std::vector<std::string> &args, core::CivilDate &from, core::CivilDate &to,
+                      std::string &error)
+{
+    const std::string usage = "usage: --koyomi FROM [TO], dates YYYY-MM-DD from 1873-01-01 to 2100-12-31";
+    if (args.empty() || args.size() > 2) {
+        error = (args.empty() ? "--koyomi needs a date; " : "--koyomi takes at most two dates; ") + usage;
+        return false;
+    }
+    core::CivilDate dates[2];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string which = std::string("--koyomi: ") + (i == 0 ? "FROM " : "TO ") + Quoted(args[i]);
+        if (!ParseIsoDate(args[i], dates[i])) {
+            error = which + " is not a date YYYY-MM-DD; " + usage;
+            return false;
+        }
+        if (!core::KoyomiCovers(dates[i].year, dates[i].month, dates[i].day)) {
+            error = which + " is outside the days 1873-01-01 to 2100-12-31";
+            return false;
+        }
+    }
+    if (args.size() == 1)
+        dates[1] = dates[0];
+    if (Before(dates[1], dates[0])) {
+        error = "--koyomi: FROM " + args[0] + " comes after TO " + args[1];
+        return false;
+    }
+    from = dates[0];
+    to = dates[1];
+    return true;
+}
+
 bool ParseHolidayYears(const std::vector<std::string> &args, core::YearRange &range,
                        std::string &error)
 {
@@ -247,6 +346,23 @@ CommandLine ProgramCommandLine(const std::string &version)
                 r.out = "ondrel " + version + "\n";
                 return r;
             }});
+    cl.add({"--koyomi", "", "FROM [TO]", 1, 2,
+            "print the old calendar's date, the rokuyo and the solar\n"
+            "                      term of each day FROM to TO (YYYY-MM-DD,\n"
+            "                      1873-01-01 to 2100-12-31) and exit",
+            [](const std::vector<std::string> &args) {
+                CommandLineResult r;
+                r.run = false;
+                core::CivilDate from, to;
+                std::string error;
+                if (!ParseKoyomiRange(args, from, to, error)) {
+                    r.status = 2;
+                    r.err = "ondrel: " + error + "\n";
+                    return r;
+                }
+                r.out = core::KoyomiText(from, to);
+                return r;
+            }});
     cl.add({"--holidays", "", "FROM [TO]", 1, 2,
             "print Japan's national holidays of the years FROM to TO\n"
             "                      (TO defaults to FROM) and exit",
@@ -264,6 +380,7 @@ CommandLine ProgramCommandLine(const std::string &version)
                 return r;
             }});
     AddEntryOptions(cl);
+    AddCalendarOptions(cl);
     return cl;
 }
 

@@ -6,7 +6,9 @@
 // through, and a one-line error with status 2 for anything else.
 
 #include "core/holidays.h"
+#include "core/koyomi.h"
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 #include <string>
@@ -51,8 +53,9 @@ public:
     void add(CommandLineOption option);
 
     // args as main gets them, the program's path first. A wrong word
-    // anywhere gives status 2 and one line on standard error; else the first
-    // option that runs decides the result.
+    // anywhere, or two options that each act and end (--help among them),
+    // give status 2 and one line on standard error; else the option that
+    // runs decides the result. A negative number ("-5") is an argument.
     CommandLineResult parse(const std::vector<std::string> &args) const;
 
     // The text of --help: usage, intro, the options, a word on Qt's.
@@ -66,6 +69,11 @@ private:
     std::string m_intro;
     std::vector<CommandLineOption> m_options;
 };
+
+// Writes result.out to out and result.err to err, and gives the status to
+// end with: result.status, or 1 after one more line on err when out did not
+// take all of it (a full disk, a closed descriptor).
+int EmitResult(const CommandLineResult &result, std::FILE *out, std::FILE *err);
 
 // The program's own command line: --help and --version (-V). version is
 // the text after "ondrel " that --version prints.
@@ -89,6 +97,15 @@ bool ParseInteger(std::string_view text, long long &value);
 // then ends with status 2).
 bool ParseHolidayYears(const std::vector<std::string> &args, core::YearRange &range,
                        std::string &error);
+
+// Reads the arguments that follow "--koyomi": FROM and, optionally, TO, each
+// a date YYYY-MM-DD (four, two and two digits) from 1873-01-01 to
+// 2100-12-31, with FROM <= TO; TO defaults to FROM. On failure (no argument,
+// more than two, not such a date, outside those days, reversed) returns
+// false, leaves from and to as they were and sets error to a one-line
+// message without a newline (the caller then ends with status 2).
+bool ParseKoyomiRange(const std::vector<std::string> &args, core::CivilDate &from, core::CivilDate &to,
+                      std::string &error);
 
 // True when word is one of Qt's own command-line options (-platform,
 // -display, -session, -style and the like, with one dash or two); takesValue

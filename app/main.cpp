@@ -46,11 +46,8 @@ int main(int argc, char *argv[])
     // Everything that answers without a display comes first.
     const std::vector<std::string> args(argv, argv + argc);
     const ondrel::CommandLineResult command = ondrel::ProgramCommandLine(ONDREL_VERSION).parse(args);
-    if (!command.run) {
-        std::fputs(command.out.c_str(), stdout);
-        std::fputs(command.err.c_str(), stderr);
-        return command.status;
-    }
+    if (!command.run)
+        return ondrel::EmitResult(command, stdout, stderr);
     if (const auto why = ondrel::NoDisplayMessage(args, [](const char *name) { return std::getenv(name); })) {
         std::fprintf(stderr, "%s\n", why->c_str());
         return 1;

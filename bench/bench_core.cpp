@@ -21,6 +21,7 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/decoration.h"
+#include "core/koyomi.h"
 #include "core/layout.h"
 #include "core/profilestore.h"
 #include "core/schedule.h"
@@ -165,6 +166,33 @@ void BM_FillMonthPage(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FillMonthPage);
+
+// What the traditional calendar adds to a page change with 六曜 and 旧暦 on:
+// the old date, 六曜 and term of every day of the month.
+void BM_DecorateKoyomi(benchmark::State &state)
+{
+    core::MonthPage page;
+    core::PageDecoration decor;
+    int month = 0;
+    for (auto _ : state) {
+        const core::DisplayedDate date = DateOf(2024 + month / 12 % 50, month % 12 + 1);
+        core::FillMonthPage(date, 15, page);
+        for (core::CellDecoration &cell : decor.cells)
+            cell.hint.clear(); // as DecorateDays leaves them on a page without entries
+        core::DecorateKoyomi(page, date, {true, true}, decor);
+        benchmark::DoNotOptimize(decor.cells[20].note.data());
+        ++month;
+    }
+}
+BENCHMARK(BM_DecorateKoyomi)->Unit(benchmark::kMicrosecond);
+
+// All that "--koyomi 1873-01-01 2100-12-31" prints, 83,275 lines.
+void BM_KoyomiText_AllDays(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::KoyomiText(core::kKoyomiFirst, core::kKoyomiLast).size());
+}
+BENCHMARK(BM_KoyomiText_AllDays)->Unit(benchmark::kMillisecond);
 
 void BM_PageRefresh_Memory(benchmark::State &state)
 {

@@ -231,15 +231,17 @@ struct CalendarService::Impl {
     }
 
     // Reads the cached copies off the GUI thread, then shows them.
-    void loadCaches()
+    void loadCaches(std::function<void()> then)
     {
         std::vector<SourceConfig> configs;
         for (const auto &[n, s] : sources)
             if (!s.cacheLoaded)
                 configs.push_back(s.config);
-        if (configs.empty())
+        if (configs.empty()) {
+            QTimer::singleShot(0, q, then);
             return;
-        pool.start([this, configs] {
+        }
+        pool.start([this, configs, then] {
             struct Loaded {
                 int number;
                 std::string url;
@@ -260,20 +262,24 @@ struct CalendarService::Impl {
                     l.feed = Feed::parse(cached->text.toStdString());
                 loaded->push_back(std::move(l));
             }
-            QMetaObject::invokeMethod(q, [this, loaded] {
+            QMetaObject::invokeMethod(q, [this, loaded, then, configs] {
+                for (const SourceConfig &c : configs)
+                    if (auto it = sources.find(c.number); it != sources.end() && it->second.config.url == c.url)
+                        it->second.cacheLoaded = true;
                 for (Loaded &l : *loaded) {
                     auto it = sources.find(l.number);
-                    // A fetch that ended first, or a source replaced meanwhile, wins.
-                    if (it == sources.end() || it->second.config.url != l.url || it->second.cacheLoaded)
+                    // A source replaced meanwhile, or fetched already, keeps what it has.
+                    if (it == sources.end() || it->second.config.url != l.url || it->second.cached.lastUpdate.isValid())
                         continue;
                     Source &s = it->second;
                     s.cached = std::move(l.cached);
                     s.feed = l.feed;
                     s.feeds = std::move(l.feeds);
-                    s.cacheLoaded = true;
                 }
                 emit q->sourcesChanged();
                 rebuild();
+                if (then)
+                    then();
             }, Qt::QueuedConnection);
         });
     }
@@ -532,12 +538,14 @@ void CalendarService::start()
     d->started = true;
     if (d->sources.empty())
         return;
-    d->loadCaches();
-    for (auto &[n, s] : d->sources) {
-        d->watchFile(s);
-        d->fetch(n);
-        d->startTimer(n);
-    }
+    // The copies first, so that the fetches are conditional on them.
+    d->loadCaches([this] {
+        for (auto &[n, s] : d->sources) {
+            d->watchFile(s);
+            d->fetch(n);
+            d->startTimer(n);
+        }
+    });
 }
 
 std::shared_ptr<const DayIndex> CalendarService::index() const
@@ -620,25 +628,35 @@ void CalendarService::Impl::check(int number, SourceConfig config, const QString
             if (!stored.user.empty())
                 passwords[number] = pw;
             asked.erase(number);
-            // The password goes to the Secret Service under the new address; an old one goes.
-            if (!keepPassword && !stored.user.empty() && options.useSecretService)
-                secrets.check([this, stored, pw](bool available) {
-                    if (available)
-                        secrets.store(QString::fromStdString(stored.url), QString::fromStdString(stored.user), pw,
-                                      QStringLiteral("Ondrel: %1").arg(QString::fromStdString(stored.name)),
-                                      [](QString) {});
-                });
             if (options.useSecretService && !previous.url.empty()
                 && (previous.url != stored.url || previous.user != stored.user) && !previous.user.empty())
                 secrets.clear(QString::fromStdString(previous.url), QString::fromStdString(previous.user), [](QString) {});
             watchFile(s);
             startTimer(number);
-            fetched(number, stored.url, [&] {
-                FetchOutcome o = out;
-                o.changed = true;
-                return o;
-            }());
-            done(QString());
+            FetchOutcome first = out;
+            first.changed = true;
+            fetched(number, stored.url, first);
+            // The password goes to the Secret Service under the new address before done is told.
+            if (keepPassword || stored.user.empty() || !options.useSecretService) {
+                done(QString());
+                return;
+            }
+            secrets.check([this, stored, pw, done](bool available) {
+                if (!available) {
+                    done(QString());
+                    return;
+                }
+                secrets.store(QString::fromStdString(stored.url), QString::fromStdString(stored.user), pw,
+                              QStringLiteral("Ondrel: %1").arg(QString::fromStdString(stored.name)),
+                              [this, number = stored.number, done](QString error) {
+                                  // The source works; only a later start will have to ask again.
+                                  if (!error.isEmpty() && sources.count(number)) {
+                                      sources.at(number).lastError = error;
+                                      emit q->sourcesChanged();
+                                  }
+                                  done(QString());
+                              });
+            });
         });
     };
     if (!password.isEmpty() || config.user.empty() || !keepPassword) {
@@ -746,16 +764,32 @@ void CalendarService::editSource(int number, const SourceSpec &spec, const QStri
     });
 }
 
-void CalendarService::removeSource(int number)
+void CalendarService::removeSource(int number, std::function<void()> done)
 {
     auto it = d->sources.find(number);
-    if (it == d->sources.end())
+    if (it == d->sources.end()) {
+        if (done)
+            QTimer::singleShot(0, this, done);
         return;
+    }
     const SourceConfig config = it->second.config;
     RemoveSource(d->store, number);
-    if (!config.user.empty() && d->options.useSecretService)
-        d->secrets.clear(QString::fromStdString(config.url), QString::fromStdString(config.user), [](QString) {});
     d->pool.start([config] { RemoveCache(config); });
+    if (!config.user.empty() && d->options.useSecretService)
+        d->secrets.check([this, config, done](bool available) {
+            if (!available) {
+                if (done)
+                    done();
+                return;
+            }
+            d->secrets.clear(QString::fromStdString(config.url), QString::fromStdString(config.user),
+                             [done](QString) {
+                                 if (done)
+                                     done();
+                             });
+        });
+    else if (done)
+        QTimer::singleShot(0, this, done);
     d->sources.erase(it);
     d->passwords.erase(number);
     d->asked.erase(number);
@@ -821,13 +855,26 @@ void CalendarService::updateAll(int timeoutMs, std::function<void(const QStringL
         return;
     }
     QTimer::singleShot(timeoutMs, this, finish);
-    const std::set<int> all = w->pending;
-    for (int n : all)
-        d->fetch(n, [w, n, finish] {
-            w->pending.erase(n);
-            if (w->pending.empty())
-                finish();
-        });
+    d->loadCaches([this, w, finish] {
+        const std::set<int> all = w->pending;
+        for (int n : all)
+            d->fetch(n, [w, n, finish] {
+                w->pending.erase(n);
+                if (w->pending.empty())
+                    finish();
+            });
+    });
+}
+
+std::shared_ptr<const DayIndex> CalendarService::eventsBetween(QDate from, QDate to) const
+{
+    auto table = std::make_shared<EventTable>();
+    const int f = dayOf(from), t = dayOf(to);
+    for (const Unit &u : d->units())
+        fillTable(*u.feed, u.meta, f, t, *table);
+    table->sort();
+    table->setCovered(f, t);
+    return table;
 }
 
 void CalendarService::setRemindersEnabled(bool on)

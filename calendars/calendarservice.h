@@ -89,13 +89,17 @@ public:
     // The same for a stored source; an empty password keeps the one it has.
     void editSource(int number, const SourceSpec &spec, const QString &password,
                     std::function<void(const QString &error)> done);
-    // Also removes its password from the Secret Service and its cached copy.
-    void removeSource(int number);
+    // Also removes its password from the Secret Service and its cached copy;
+    // done (when given) once the Secret Service answered.
+    void removeSource(int number, std::function<void()> done = {});
     void setCalendarEnabled(int number, const QString &href, bool on);
     void updateNow();
     // done() once every enabled source has answered or failed (or timeoutMs
     // passed: the ones still running are named in the list). For --events.
     void updateAll(int timeoutMs, std::function<void(const QStringList &late)> done);
+    // The events of the days from to to, expanded now on the caller's thread
+    // (the command line's; the window uses index()).
+    std::shared_ptr<const DayIndex> eventsBetween(QDate from, QDate to) const;
     void setRemindersEnabled(bool on);
     // false: passwords are kept in memory for this session only. Known only
     // once the Secret Service answered or failed to (see secretServiceChecked).

@@ -246,6 +246,12 @@ private:
         if (w.t.is_date)
             return w;
         if (icaltime_is_utc(w.t)) {
+            // In a calendar that names its zone, a rule repeats on that zone's clock.
+            if (m_defaultZone && m_defaultZone != icaltimezone_get_utc_timezone()) {
+                w.t = icaltime_convert_to_zone(w.t, m_defaultZone);
+                w.zone = m_defaultZone;
+                return w;
+            }
             w.utc = true;
             return w;
         }
@@ -403,6 +409,42 @@ int countEventsIn(std::string_view text)
     return n;
 }
 
+struct LineReader {
+    const std::string *text;
+    std::size_t pos = 0;
+};
+
+char *nextLine(char *out, size_t size, void *data)
+{
+    auto *r = static_cast<LineReader *>(data);
+    if (r->pos >= r->text->size() || size < 2)
+        return nullptr;
+    std::size_t end = r->text->find('\n', r->pos);
+    end = end == std::string::npos ? r->text->size() : end + 1;
+    const std::size_t n = std::min(end - r->pos, size - 1);
+    std::memcpy(out, r->text->data() + r->pos, n);
+    out[n] = '\0';
+    r->pos += n;
+    return out;
+}
+
+// What the parser made of text, even when it ends in the middle of a
+// component (a cut-off download): then what was read so far.
+icalcomponent *parseText(const std::string &text)
+{
+    icalparser *parser = icalparser_new();
+    LineReader reader{&text};
+    icalparser_set_gen_data(parser, &reader);
+    icalcomponent *root = icalparser_parse(parser, nextLine);
+    if (!root) {
+        // The parser still owns what it cleans up and frees it with itself.
+        icalcomponent *partial = icalparser_clean(parser);
+        root = partial ? icalcomponent_new_clone(partial) : nullptr;
+    }
+    icalparser_free(parser);
+    return root;
+}
+
 } // namespace
 
 Feed::Feed() : m_data(std::make_unique<Data>()) {}
@@ -428,7 +470,7 @@ std::shared_ptr<const Feed> Feed::parse(std::string_view text)
     std::string copy(text.substr(0, std::min(text.find('\0'), text.size())));
     const std::lock_guard lock(icalMutex());
     icalerror_set_errors_are_fatal(0);
-    icalcomponent *root = icalparser_parse_string(copy.c_str());
+    icalcomponent *root = parseText(copy);
     int skipped = 0;
     int read = 0;
     int dropped = 0;

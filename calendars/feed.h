@@ -71,7 +71,7 @@ public:
     // kMaxSteps steps of its rule, per call.
     void expand(int fromDay, int toDay, const std::function<void(const Instance &)> &f) const;
 
-    static constexpr int kMaxInstancesPerEvent = 20000;
+    static constexpr int kMaxInstancesPerEvent = 3000; // an hourly event over four months
     static constexpr int kMaxSteps = 200000;
     static constexpr std::size_t kMaxTextSize = 64u << 20;
 

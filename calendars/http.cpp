@@ -160,7 +160,7 @@ void HttpClient::hop(std::shared_ptr<Job> job)
     });
     timer->start(std::max<qint64>(1, job->deadline.remainingTime()));
     connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooBig, max = rq.maxBytes] {
-        if (*tooBig)
+        if (*tooBig || !reply->isOpen())
             return;
         const QByteArray chunk = reply->readAll();
         if (body->size() + chunk.size() > max) {
@@ -172,7 +172,7 @@ void HttpClient::hop(std::shared_ptr<Job> job)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, job, body, tooBig, timedOut] {
         reply->deleteLater();
-        if (!*tooBig) {
+        if (!*tooBig && reply->isOpen()) {
             const QByteArray rest = reply->readAll();
             if (body->size() + rest.size() > job->request.maxBytes)
                 *tooBig = true;

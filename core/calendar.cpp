@@ -66,13 +66,13 @@ std::string DateTitle(int month, int day)
     return buf;
 }
 
-int FillMonthPage(const DisplayedDate &date, uint16_t day, MonthPage &page)
+int FillMonthPage(const DisplayedDate &date, uint16_t day, MonthPage &page, int weekStart)
 {
     page.dateCaption = DateCaption(date.ViewYear, date.ViewMonth, date.ViewDay);
     page.timeCaption = TimeCaption(date.ClockHour, date.ClockMinute, date.ClockSecond);
 
     const int last = DaysInMonth(date.ViewYear, date.ViewMonth);
-    const int lead = DayOfWeek(date.ViewYear, date.ViewMonth, 1) - 1;
+    const int lead = (DayOfWeek(date.ViewYear, date.ViewMonth, 1) - 1 - ColumnWeekday(0, weekStart) + 7) % 7;
     int next = 1;
     int result = -1;
     // The first row is tested only against lead, the others only against last.

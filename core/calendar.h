@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The displayed date, the month grid of 6 x 7 cells (Sunday first) and paging.
+// The displayed date, the month grid of 6 x 7 cells (Sunday first unless
+// asked otherwise) and paging.
 // Texts are UTF-8.
 
 #include <array>
@@ -38,8 +39,13 @@ struct MonthPage {
     std::string timeCaption;                         // e.g. "09時05分07秒"
 };
 
+// The weekday (0 = Sunday .. 6 = Saturday) of a page column when the week
+// starts on weekStart (0 Sunday, 1 Monday).
+constexpr int ColumnWeekday(int column, int weekStart) { return (column % 7 + weekStart % 7 + 7) % 7; }
+
 // Fills page from date and returns the cell (0..41) holding day, or -1.
-int FillMonthPage(const DisplayedDate &date, uint16_t day, MonthPage &page);
+// weekStart: the weekday of the first column, 0 Sunday or 1 Monday.
+int FillMonthPage(const DisplayedDate &date, uint16_t day, MonthPage &page, int weekStart = 0);
 
 std::string DateCaption(int year, int month, int day); // "%.4d年%.2d月%.2d日"
 std::string TimeCaption(int hour, int minute, int second); // "%.2d時%.2d分%.2d秒"

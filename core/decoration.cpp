@@ -2,6 +2,9 @@
 #include "core/decoration.h"
 
 #include <charconv>
+#include <optional>
+
+#include "core/koyomi.h"
 
 namespace ondrel::core {
 
@@ -41,13 +44,13 @@ bool SundayBeforeFirstIsHoliday(int year, int month, ProfileStore &store)
 
 } // namespace
 
-void ApplyColumnColors(const FontOptions &font, PageDecoration &page)
+void ApplyColumnColors(const FontOptions &font, PageDecoration &page, int weekStart)
 {
     for (int n = 0; n < kCellCount; ++n) {
-        const int column = n % 7;
-        page.cells[n].color = column == 0 ? font.fontColor2
-                              : column == 6 ? font.fontColor3
-                                            : font.fontColor1;
+        const int weekday = ColumnWeekday(n, weekStart);
+        page.cells[n].color = weekday == 0 ? font.fontColor2
+                              : weekday == 6 ? font.fontColor3
+                                             : font.fontColor1;
     }
     page.dateColor = font.fontColor1;
 }
@@ -105,6 +108,39 @@ Color DecorateDays(const MonthPage &captions, const DisplayedDate &date,
     // in, as it does before the first return to today.
     const int today = todayCell >= 0 && todayCell < kCellCount ? todayCell : 0;
     return page.cells[today].color;
+}
+
+void DecorateKoyomi(const MonthPage &captions, const DisplayedDate &date, KoyomiShown shown,
+                    PageDecoration &page)
+{
+    for (int n = 0; n < kCellCount; ++n) {
+        CellDecoration &cell = page.cells[n];
+        cell.note.clear();
+        const int d = CaptionDay(captions.dayCaptions[n]);
+        if (d == 0 || (!shown.rokuyo && !shown.kyureki))
+            continue;
+        const std::optional<KoyomiDay> k = KoyomiOf(date.ViewYear, date.ViewMonth, d);
+        if (!k)
+            continue;
+        std::string line;
+        auto add = [](std::string &to, std::string_view what) {
+            if (what.empty())
+                return;
+            if (!to.empty())
+                to += ' ';
+            to += what;
+        };
+        if (shown.rokuyo) {
+            add(cell.note, kRokuyoNames[k->rokuyo]);
+            add(line, kRokuyoNames[k->rokuyo]);
+        }
+        if (shown.kyureki) {
+            add(cell.note, k->note);
+            add(line, OldDateText(k->old));
+            add(line, k->note);
+        }
+        cell.hint = cell.hint.empty() ? line : line + '\n' + cell.hint;
+    }
 }
 
 std::string HolidayHint(std::string_view holidayName, const std::string &hint)

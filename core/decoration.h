@@ -19,6 +19,7 @@ inline constexpr char kSubstituteHolidayText[] = "振替休日";
 struct CellDecoration {
     Color color = 0;     // font colour of dayp<N>
     std::string hint;    // UTF-8, empty for none
+    std::string note;    // the small text under the number (六曜, 節気), empty for none
     bool hatched = false; // dmark<N> drawn with a diagonal cross in fontColor4
 };
 
@@ -28,9 +29,24 @@ struct PageDecoration {
 };
 
 // Column colours: Monday..Friday fontColor1, Sunday fontColor2, Saturday
-// fontColor3, for all 42 labels; datep and timep take fontColor1. Hints and
-// hatches are left as they are.
-void ApplyColumnColors(const FontOptions &font, PageDecoration &page);
+// fontColor3, for all 42 labels, by the weekday each column holds when the
+// week starts on weekStart (0 Sunday, 1 Monday); datep and timep take
+// fontColor1. Hints and hatches are left as they are.
+void ApplyColumnColors(const FontOptions &font, PageDecoration &page, int weekStart = 0);
+
+// What the traditional calendar adds to a page.
+struct KoyomiShown {
+    bool rokuyo = false;  // the 六曜 in each cell's note and first in its hint
+    bool kyureki = false; // the old date in the hint; the 節気 in the note and the hint
+};
+
+// Over a decorated page: each day cell of the displayed month within the
+// old calendar's years gets its note ("大安", "春分", "大安 春分") and a first
+// hint line ("大安 旧暦 2月14日 春分") above the hint it had. Notes of other
+// cells are cleared; with nothing shown, every note is cleared and the hints
+// stay as they are.
+void DecorateKoyomi(const MonthPage &captions, const DisplayedDate &date, KoyomiShown shown,
+                    PageDecoration &page);
 
 // Monday after a holiday-flagged Sunday. Main-window form: a Sunday in the
 // same month is read from schedule; the Sunday before the 1st is read from

@@ -13,6 +13,7 @@ constexpr int kInset = 2;        // pixels between a frame and the control insid
 constexpr int kFitMargin = 2;    // pixels a fitted label's start height leaves free
 constexpr int kFixedMargin = 3;  // pixels a button or header font leaves free
 constexpr int kDateSampleEms = 8; // the date sample is roughly 8 character heights wide, so start no taller
+constexpr int kNoteBandParts = 3; // the note band is a third of a cell's inner height
 
 // A control cannot be smaller than nothing: a negative width or height, which
 // the arithmetic gives for client areas of a few pixels, is placed as 0, and
@@ -99,14 +100,26 @@ PageLayout PlaceControls(int clientWidth, int clientHeight)
     return l;
 }
 
-PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width)
+PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width,
+                    std::string_view noteSample, std::string_view dateSample)
 {
     PageLayout l = PlaceControls(clientWidth, clientHeight);
+    const bool notes = !noteSample.empty();
+    if (notes) {
+        const int band = l.dayp[0].height / kNoteBandParts;
+        for (int i = 0; i < kCellCount; ++i) {
+            Rect &number = l.dayp[i];
+            l.daynote[i] = Place(number.left, number.bottom() - band, number.width, band);
+            number.height -= band;
+        }
+        l.noteFontHeight = FitFontHeight(std::min(l.daynote[0].width, l.daynote[0].height),
+                                         l.daynote[0].width, noteSample, width);
+    }
 
     // Fonts, fitted to the bounds placed so far.
     l.dateFontHeight =
         FitFontHeight(std::min((l.datep.width - kFitMargin) / kDateSampleEms, l.datep.height - kFitMargin),
-                      l.datep.width, kDateSample, width);
+                      l.datep.width, dateSample, width);
     l.buttonFontHeight = std::min((l.datebtn[0].width - kFixedMargin) / 2,
                                   l.datebtn[0].height - kFixedMargin);
     l.weekFontHeight = std::min(l.weekp[0].width - kFixedMargin, l.weekp[0].height - kFixedMargin);
@@ -118,6 +131,17 @@ PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width)
     // sits one pixel lower than centred.
     const int dayHeight = std::abs(l.dayFontHeight);
     for (int i = 0; i < kCellCount; ++i) {
+        if (notes) {
+            // Centred above the band, which keeps its place at the bottom.
+            Rect &number = l.dayp[i];
+            number.top += (number.height - dayHeight) / 2;
+            number.height = dayHeight;
+            Rect &note = l.daynote[i];
+            const int noteHeight = std::min(std::abs(l.noteFontHeight), note.height);
+            note.top = note.bottom() - noteHeight;
+            note.height = noteHeight;
+            continue;
+        }
         l.dayp[i].height = dayHeight;
         l.dayp[i].top = CentredTop(l.daywaku[i], dayHeight);
     }

@@ -29,14 +29,17 @@ struct PageLayout {
     std::array<Rect, 5> datebtn;
     std::array<Rect, 7> weekp;
     std::array<Rect, kCellCount> daywaku, dmark, dayp;
+    std::array<Rect, kCellCount> daynote; // the band under each number; empty without notes
     int dateFontHeight = 0;   // datep and timep, negative unless fitting ran past 0
     int buttonFontHeight = 0; // positive but for buttons of a few pixels
     int weekFontHeight = 0;   // positive but for headers of a few pixels
     int dayFontHeight = 0;    // all dayp
+    int noteFontHeight = 0;   // all daynote; 0 without notes
 };
 
 inline constexpr char kDateSample[] = "8888年88月88日";
 inline constexpr char kDaySample[] = "88";
+inline constexpr char kEraDateSample[] = "令和88年88月88日"; // the widest date an era year gives
 constexpr int kFitTries = 51;
 
 // Width in pixels of sample drawn in the face in use at the given font height.
@@ -56,6 +59,12 @@ PageLayout PlaceControls(int clientWidth, int clientHeight);
 // Every control's bounds and the fitted font heights for a client area:
 // PlaceControls, then the fitting, then datep, timep and dayp<N> made as tall
 // as their fonts and centred in their frames (datep and timep one pixel low).
-PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width);
+//
+// noteSample: the widest note the cells show, or empty for none. With one,
+// the lower third of each cell's inner area is its daynote band, with a font
+// fitted to the sample, and the number is fitted and centred in the rest, so
+// the two never overlap. dateSample: what datep's font is fitted to.
+PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width,
+                    std::string_view noteSample = {}, std::string_view dateSample = kDateSample);
 
 } // namespace ondrel::core

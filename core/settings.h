@@ -38,6 +38,11 @@ inline constexpr char kNationalHoliday[] = "NationalHoliday";
 // A window at the time of each alarm of the user's calendars; off when
 // missing, written only once flipped.
 inline constexpr char kEventReminders[] = "EventReminders";
+// The traditional calendar's toggles; off when missing, written only once flipped.
+inline constexpr char kRokuyo[] = "Rokuyo";
+inline constexpr char kKyureki[] = "Kyureki";
+inline constexpr char kWareki[] = "Wareki";
+inline constexpr char kWeekStartMonday[] = "WeekStartMonday";
 } // namespace key
 
 inline constexpr char kDefaultFontName[] = "ＭＳ Ｐゴシック"; // UTF-8
@@ -67,6 +72,10 @@ struct Settings {
     int32_t HideTaskbar = 0;
     int32_t NationalHoliday = 1; // on unless the file says 0
     int32_t EventReminders = 0;
+    int32_t Rokuyo = 0;          // the traditional calendar's toggles
+    int32_t Kyureki = 0;
+    int32_t Wareki = 0;
+    int32_t WeekStartMonday = 0;
 };
 
 // Decimal text of value: a minus sign for negatives, no leading zeros.

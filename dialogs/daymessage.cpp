@@ -13,6 +13,7 @@
 #include "core/dayevents.h"
 #include "core/decoration.h"
 #include "core/holidays.h"
+#include "core/koyomi.h"
 #include "core/schedule.h"
 #include "core/settings.h"
 #include "dialogs/centre.h"
@@ -39,13 +40,6 @@ constexpr int kPanelTop = 2;
 constexpr int kPanelWidth = 447;
 constexpr int kPanelHeight = 60;
 constexpr int kTextPadding = 16;          // pixels around the text inside the sunken panel
-
-std::string format(const char *fmt, int y, int m, int d)
-{
-    char buf[128];
-    std::snprintf(buf, sizeof buf, fmt, y, m, d);
-    return buf;
-}
 
 } // namespace
 
@@ -88,11 +82,18 @@ DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store
             msg.panel += (msg.panel.empty() ? "" : "\n") + lines;
     }
     msg.hasScheduleText = !msg.panel.empty();
+    const bool wareki = store.getInt(core::key::kOptSection, core::key::kWareki, 0) != 0;
+    const std::string date = wareki ? core::EraDateCaption(y, m, d) : core::DateCaption(y, m, d);
     if (!msg.hasScheduleText && store.getInt(core::key::kOptSection, core::key::kShowToday, 0) != 0) {
-        msg.panel = ToWideDigits(format("%.4d年%.2d月%.2d日 ", y, m, d)) + " ☆"
-            + core::kWeekdayNames[core::DayOfWeek(y, m, d) - 1] + "曜日☆";
+        msg.panel = ToWideDigits(date + " ") + " ☆" + core::kWeekdayNames[core::DayOfWeek(y, m, d) - 1]
+            + "曜日☆";
     }
-    msg.caption = ToWideDigits(format("[%.4d年%.2d月%.2d日] スケジュール メッセージ", y, m, d));
+    // Today's solar term (or 節分, 彼岸入り) after whatever the panel says.
+    if (store.getInt(core::key::kOptSection, core::key::kKyureki, 0) != 0) {
+        if (const auto k = core::KoyomiOf(y, m, d); k && !k->note.empty())
+            msg.panel += (msg.panel.empty() ? "" : "　") + std::string(k->note);
+    }
+    msg.caption = ToWideDigits("[" + date + "] スケジュール メッセージ");
     return msg;
 }
 

@@ -97,6 +97,9 @@ Tscdlopt::Tscdlopt(QWidget *parent) : FormDialog(parent)
     Edit1->setAttribute(Qt::WA_InputMethodEnabled, true);
     Edit1->setInputMethodHints(Qt::ImhNone);
     Edit1->setValidator(new CommentValidator(Edit1));
+    // Named by what it holds: Qt would take the group box's title, the date.
+    Edit1->setAccessibleName(label1->text());
+    label1->setBuddy(Edit1);
 
     check1 = makeCheck(comment, "祝  日", {22, 72, 73, 17});
     check2 = makeCheck(comment, "（スケジュール有り）の表示をする", {108, 72, 207, 17});

@@ -335,6 +335,24 @@ std::string ExportText(const std::vector<Entry> &entries, std::time_t stamp, std
     return CalendarText(events);
 }
 
+std::string EventUid(std::string_view text)
+{
+    if (text.size() > kMaxCalendarBytes || text.find('\0') != std::string_view::npos
+        || nesting(text) > kMaxNesting)
+        return {};
+    icalerror_set_errors_are_fatal(0);
+    const std::string copy(text);
+    std::unique_ptr<icalcomponent, ComponentFree> root(icalparser_parse_string(copy.c_str()));
+    icalerror_clear_errno();
+    if (!root)
+        return {};
+    icalcomponent *event = icalcomponent_isa(root.get()) == ICAL_VEVENT_COMPONENT
+                               ? root.get()
+                               : icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT);
+    const char *uid = event ? icalcomponent_get_uid(event) : nullptr;
+    return uid ? uid : "";
+}
+
 ReadResult ReadCalendar(std::string_view text)
 {
     ReadResult out;

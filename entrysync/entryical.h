@@ -69,4 +69,7 @@ struct ReadResult {
 // in CATEGORIES, else the mark alone (as the editor starts a new entry).
 ReadResult ReadCalendar(std::string_view text);
 
+// The UID of the first VEVENT of a calendar object; empty when none.
+std::string EventUid(std::string_view text);
+
 } // namespace ondrel::entrysync

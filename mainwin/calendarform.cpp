@@ -15,6 +15,7 @@
 #include "calendars/dayindex.h"
 #include "controls/bigbevel.h"
 #include "core/dayevents.h"
+#include "core/koyomi.h"
 #include "dialogs/about.h"
 #include "dialogs/calendars.h"
 #include "dialogs/daymessage.h"
@@ -205,7 +206,7 @@ void TCalendarForm::createResourceControls()
     connect(datebtn[4], &QPushButton::clicked, this, &TCalendarForm::datebtn4Click);
 
     for (int i = 0; i < 7; ++i) {
-        auto *panel = new THeaderPanel(QString::fromUtf8(core::kWeekdayNames[i]), this);
+        auto *panel = new THeaderPanel(QString(), this);
         panel->setObjectName(QStringLiteral("weekp%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setLineWidth(2);
@@ -215,12 +216,10 @@ void TCalendarForm::createResourceControls()
         panel->setAutoFillBackground(true);
         QPalette p = panel->palette();
         p.setColor(QPalette::Window, p.color(QPalette::Button));
-        // Fixed colours: the options never reach the headers.
-        p.setColor(QPalette::WindowText,
-                   platform::ToQColor(i == 0 ? kClRed : i == 6 ? kClBlue : kClBlack));
         panel->setPalette(p);
         weekp[i] = panel;
     }
+    applyWeekHeaders();
 
     // The 42 cells lie over the form's other controls, as the cells created
     // at run time did.
@@ -275,7 +274,9 @@ void TCalendarForm::FormCreate()
     else
         connect(m_placement, &WindowPlacement::placed, this, &TCalendarForm::showAtStart,
                 Qt::SingleShotConnection);
-    weekp[0]->setFocus();
+    // The focus starts on the selected day, so a screen reader's first words
+    // are the day's, not a weekday header's.
+    m_face->setFocus(Qt::OtherFocusReason);
     platform::InstallHintTiming();
 }
 
@@ -307,9 +308,27 @@ void TCalendarForm::LoadSettings()
     loadToggles(false);
 }
 
+// Each header names the weekday of its column, in that weekday's fixed
+// colour: the options never reach the headers.
+void TCalendarForm::applyWeekHeaders()
+{
+    for (int i = 0; i < 7; ++i) {
+        const int weekday = core::ColumnWeekday(i, weekStart());
+        weekp[i]->setText(QString::fromUtf8(core::kWeekdayNames[weekday]));
+        QPalette p = weekp[i]->palette();
+        p.setColor(QPalette::WindowText,
+                   platform::ToQColor(weekday == 0 ? kClRed : weekday == 6 ? kClBlue : kClBlack));
+        weekp[i]->setPalette(p);
+    }
+    if (m_face)
+        m_face->setWeekStart(weekStart());
+}
+
 int TCalendarForm::FillMonthPage(uint16_t day)
 {
-    const int cell = core::FillMonthPage(Date, day, m_page);
+    const int cell = core::FillMonthPage(Date, day, m_page, weekStart());
+    if (WarekiOn != 0)
+        m_page.dateCaption = core::EraDateCaption(Date.ViewYear, Date.ViewMonth, Date.ViewDay);
     datep->setText(Utf8(m_page.dateCaption));
     timep->setText(Utf8(m_page.timeCaption));
     for (int n = 0; n < core::kCellCount; ++n)
@@ -329,7 +348,7 @@ void TCalendarForm::pageRefresh()
 
 void TCalendarForm::GoToNow()
 {
-    weekp[0]->setFocus();
+    m_face->setFocus(Qt::OtherFocusReason);
     core::ReadClock(Date, m_clock);
     TodayCell = FillMonthPage(Date.ViewDay);
     ApplyColumnColors();
@@ -339,7 +358,7 @@ void TCalendarForm::GoToNow()
 
 void TCalendarForm::pageBy(int button)
 {
-    weekp[0]->setFocus();
+    m_face->setFocus(Qt::OtherFocusReason); // off the button, onto the day it pages to
     core::PageBy(Date, button);
     pageRefresh();
 }
@@ -388,7 +407,7 @@ core::Color TCalendarForm::labelColor(int cell) const { return m_face->color(cel
 
 void TCalendarForm::ApplyColumnColors()
 {
-    core::ApplyColumnColors(m_settings.font, m_decor);
+    core::ApplyColumnColors(m_settings.font, m_decor, weekStart());
     for (int n = 0; n < core::kCellCount; ++n)
         m_face->setColor(n, m_decor.cells[n].color);
     setLabelColor(datep, m_datepColor, m_decor.dateColor);
@@ -427,6 +446,7 @@ void TCalendarForm::DecorateDays()
     }
     TodayColor = core::DecorateDays(m_page, Date, m_schedule, m_store, m_settings.font, TodayCell,
                                     m_decor, national);
+    core::DecorateKoyomi(m_page, Date, {RokuyoOn != 0, KyurekiOn != 0}, m_decor);
     applyDecoration();
 }
 
@@ -436,6 +456,7 @@ void TCalendarForm::applyDecoration()
         const core::CellDecoration &cell = m_decor.cells[n];
         m_face->setColor(n, cell.color);
         m_face->setHint(n, Utf8(cell.hint));
+        m_face->setNote(n, Utf8(cell.note), cell.color);
         m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
     }
     prepareCalendars();

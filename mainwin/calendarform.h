@@ -182,6 +182,12 @@ public:
     int32_t KeepBelowOn = 0;
     int32_t HideTaskbarOn = 0;
     int32_t EventRemindersOn = 0; // the calendars' alarms, as MessageBeepOn; off at first
+    int32_t RokuyoOn = 0;          // the traditional calendar's toggles, off unless the file says 1
+    int32_t KyurekiOn = 0;
+    int32_t WarekiOn = 0;
+    int32_t WeekStartMondayOn = 0;
+    // The weekday of the page's first column: 0 Sunday, 1 Monday.
+    int weekStart() const { return WeekStartMondayOn != 0 ? 1 : 0; }
     int RelayoutOnRestore = 0; // a minimized start lays out at its first restore
 
 signals:
@@ -201,6 +207,8 @@ private:
     void FormResize();
     void FormCloseQuery();
     void pageRefresh();
+    void applyWeekHeaders();
+    std::string noteSample() const; // the widest note the cells may show, empty for none
     void updateSelection();
     void pageBy(int button);
     void applyDecoration();
@@ -240,6 +248,9 @@ private:
     void askNextPassword();
     void showStartupMessage();
     bool calendarsSettled() const;
+    void applyKoyomi(ToggleSave save);
+    void applyWareki(ToggleSave save);
+    void applyWeekStart(ToggleSave save);
     void PlacementSettled();
     void showAtStart();
     TAboutForm *aboutForm();
@@ -292,7 +303,7 @@ private:
     bool m_labelBold = false;
     std::map<int, QFont> m_labelFonts;
     std::map<int, QFont> m_formFonts;
-    std::map<std::pair<int, bool>, int> m_sampleWidths; // (height, date sample?) -> pixels
+    std::map<std::pair<int, std::string>, int> m_sampleWidths; // (height, sample) -> pixels
 
     WindowMenus *m_menus = nullptr;
     WindowPlacement *m_placement = nullptr;

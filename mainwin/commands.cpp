@@ -53,6 +53,14 @@ const TCalendarForm::ToggleRow TCalendarForm::kToggles[] = {
      core::key::kNationalHoliday, &TCalendarForm::applyNationalHoliday, false},
     {CmdEventReminders, &TCalendarForm::EventRemindersOn, &core::Settings::EventReminders,
      core::key::kEventReminders, &TCalendarForm::applyEventReminders, false},
+    {CmdRokuyo, &TCalendarForm::RokuyoOn, &core::Settings::Rokuyo, core::key::kRokuyo,
+     &TCalendarForm::applyKoyomi, false},
+    {CmdKyureki, &TCalendarForm::KyurekiOn, &core::Settings::Kyureki, core::key::kKyureki,
+     &TCalendarForm::applyKoyomi, false},
+    {CmdWareki, &TCalendarForm::WarekiOn, &core::Settings::Wareki, core::key::kWareki,
+     &TCalendarForm::applyWareki, false},
+    {CmdWeekStartMonday, &TCalendarForm::WeekStartMondayOn, &core::Settings::WeekStartMonday,
+     core::key::kWeekStartMonday, &TCalendarForm::applyWeekStart, false},
 };
 
 bool TCalendarForm::Toggle(unsigned command, ToggleSave save)
@@ -90,6 +98,41 @@ void TCalendarForm::applyNationalHoliday(ToggleSave save)
 {
     if (save == ToggleSave::NoSave)
         return;
+    ApplyColumnColors();
+    DecorateDays();
+}
+
+// At start-up the first layout and page follow and show them.
+// The notes take a band of the cells, so the numbers are fitted again.
+void TCalendarForm::applyKoyomi(ToggleSave save)
+{
+    if (save == ToggleSave::NoSave)
+        return;
+    RefreshAll(0);
+}
+
+// The date caption changes, and with it the sample its font is fitted to.
+void TCalendarForm::applyWareki(ToggleSave save)
+{
+    if (save == ToggleSave::NoSave)
+        return;
+    FillMonthPage(core::kNoDay);
+    RefreshAll(1);
+}
+
+// Every day moves to another column; today's cell, which the blink uses, too.
+void TCalendarForm::applyWeekStart(ToggleSave save)
+{
+    applyWeekHeaders();
+    if (save == ToggleSave::NoSave)
+        return;
+    const core::LocalDateTime now = m_clock.now();
+    core::DisplayedDate today;
+    today.ViewYear = static_cast<uint16_t>(now.year);
+    today.ViewMonth = static_cast<uint16_t>(now.month);
+    core::MonthPage scratch;
+    TodayCell = std::max(core::FillMonthPage(today, static_cast<uint16_t>(now.day), scratch, weekStart()), 0);
+    FillMonthPage(core::kNoDay);
     ApplyColumnColors();
     DecorateDays();
 }

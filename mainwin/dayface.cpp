@@ -68,6 +68,7 @@ void TDayFace::setPageMonth(int year, int month)
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+    tellLater();
 }
 
 void TDayFace::setSelection(int n, bool focusFrame)
@@ -83,12 +84,52 @@ void TDayFace::setSelection(int n, bool focusFrame)
     m_focusFrame = focusFrame;
     if (m_focusFrame && valid(m_selected))
         update(m_cells[m_selected].frame);
-    // A screen reader follows the selected day while the face has the focus.
-    if (moved && valid(n) && hasFocus() && QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::Focus);
+    if (moved)
+        tellLater();
+}
+
+// What changed in one go (a page's captions, hints and marks, the selection)
+// is told once it is all made, names first: a screen reader that caches the
+// cells' names then reads the new page when the focus event makes it speak.
+void TDayFace::tellLater()
+{
+    if (m_tellQueued)
+        return;
+    m_tellQueued = true;
+    QMetaObject::invokeMethod(this, &TDayFace::tell, Qt::QueuedConnection);
+}
+
+void TDayFace::tell()
+{
+    m_tellQueued = false;
+    if (!QAccessible::isActive()) {
+        m_toldKnown = false; // a client that comes later reads the names afresh; tell them all then
+        return;
+    }
+    const auto send = [this](QAccessible::Event type, int n) {
+        QAccessibleEvent event(this, type);
         event.setChild(n);
         QAccessible::updateAccessibility(&event);
+    };
+    for (int n = 0; n < kCells; ++n) {
+        QString name = accessibleCellName(n);
+        if (!m_toldKnown || name != m_toldNames[n]) {
+            m_toldNames[n] = std::move(name);
+            send(QAccessible::NameChanged, n);
+        }
     }
+    const bool moved = m_toldSelected != m_selected;
+    if (moved && valid(m_toldSelected))
+        send(QAccessible::SelectionRemove, m_toldSelected);
+    if (moved && valid(m_selected))
+        send(QAccessible::Selection, m_selected);
+    // The cell, not the table: Qt's own focus event for the face, which
+    // names the table, came before this.
+    if (valid(m_selected) && hasFocus() && (moved || m_focusToTell))
+        send(QAccessible::Focus, m_selected);
+    m_toldSelected = m_selected;
+    m_toldKnown = true;
+    m_focusToTell = false;
 }
 
 QString TDayFace::accessibleCellName(int n) const
@@ -109,11 +150,8 @@ QString TDayFace::accessibleCellName(int n) const
 void TDayFace::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    if (valid(m_selected) && QAccessible::isActive()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(m_selected);
-        QAccessible::updateAccessibility(&focus);
-    }
+    m_focusToTell = true;
+    tellLater();
 }
 
 void TDayFace::focusOutEvent(QFocusEvent *event) { QWidget::focusOutEvent(event); }
@@ -122,7 +160,8 @@ void TDayFace::setCellLayout(const core::PageLayout &layout)
 {
     QRect all;
     for (int n = 0; n < kCells; ++n)
-        all |= ToQRect(layout.daywaku[n]) | ToQRect(layout.dmark[n]) | ToQRect(layout.dayp[n]);
+        all |= ToQRect(layout.daywaku[n]) | ToQRect(layout.dmark[n]) | ToQRect(layout.dayp[n])
+               | ToQRect(layout.daynote[n]);
     const QPoint origin = all.topLeft();
     bool changed = geometry() != all;
     for (int n = 0; n < kCells; ++n) {
@@ -130,10 +169,14 @@ void TDayFace::setCellLayout(const core::PageLayout &layout)
         const QRect frame = ToQRect(layout.daywaku[n]).translated(-origin);
         const QRect mark = ToQRect(layout.dmark[n]).translated(-origin);
         const QRect number = ToQRect(layout.dayp[n]).translated(-origin);
-        if (c.frame != frame || c.markArea != mark || c.number != number) {
+        const QRect noteArea = layout.daynote[n].width > 0 && layout.daynote[n].height > 0
+                                   ? ToQRect(layout.daynote[n]).translated(-origin)
+                                   : QRect();
+        if (c.frame != frame || c.markArea != mark || c.number != number || c.noteArea != noteArea) {
             c.frame = frame;
             c.markArea = mark;
             c.number = number;
+            c.noteArea = noteArea;
             changed = true;
         }
     }
@@ -157,6 +200,7 @@ void TDayFace::setCaption(int n, const QString &caption)
         return;
     m_cells[n].caption = caption;
     update(m_cells[n].number);
+    tellLater();
 }
 
 void TDayFace::setColor(int n, core::Color color)
@@ -170,8 +214,27 @@ void TDayFace::setColor(int n, core::Color color)
 
 void TDayFace::setHint(int n, const QString &hint)
 {
-    if (valid(n))
-        m_cells[n].hint = hint;
+    if (!valid(n) || m_cells[n].hint == hint)
+        return;
+    m_cells[n].hint = hint;
+    tellLater();
+}
+
+void TDayFace::setNote(int n, const QString &note, core::Color color)
+{
+    if (!valid(n) || (m_cells[n].note == note && m_cells[n].noteColor == color))
+        return;
+    m_cells[n].note = note;
+    m_cells[n].noteColor = color;
+    update(m_cells[n].noteArea);
+}
+
+void TDayFace::setNoteFont(const QFont &font)
+{
+    if (font == m_noteFont)
+        return;
+    m_noteFont = font;
+    update();
 }
 
 void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
@@ -181,9 +244,12 @@ void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
     Cell &c = m_cells[n];
     if (style == c.mark && (style == bsClear || color == c.markColor))
         return;
+    const bool renamed = (style == bsClear) != (c.mark == bsClear);
     c.mark = style;
     c.markColor = color;
     update(c.markArea);
+    if (renamed)
+        tellLater();
 }
 
 void TDayFace::setEventMarkers(int n, const core::DayMarkers &markers)
@@ -222,9 +288,14 @@ QRect TDayFace::centredInk(const Cell &cell) const
     return reach.toAlignedRect() & cell.number;
 }
 
+// Inside the focus frame, and above the band of the small notes when the
+// cells have one.
 QRect TDayFace::markerArea(const Cell &cell)
 {
-    return cell.frame.adjusted(kMarkerInset, kMarkerInset, -kMarkerInset - 1, -kMarkerInset - 1);
+    QRect area = cell.frame.adjusted(kMarkerInset, kMarkerInset, -kMarkerInset - 1, -kMarkerInset - 1);
+    if (!cell.noteArea.isEmpty())
+        area.setBottom(std::min(area.bottom(), cell.noteArea.top() - 2));
+    return area;
 }
 
 // With room made for markers, the number moves left of centre by what a
@@ -303,6 +374,8 @@ QString TDayFace::caption(int n) const { return valid(n) ? m_cells[n].caption : 
 int TDayFace::dayOf(int n) const { return valid(n) ? m_cells[n].caption.toInt() : 0; }
 core::Color TDayFace::color(int n) const { return valid(n) ? m_cells[n].color : 0; }
 QString TDayFace::hint(int n) const { return valid(n) ? m_cells[n].hint : QString(); }
+QString TDayFace::note(int n) const { return valid(n) ? m_cells[n].note : QString(); }
+QRect TDayFace::noteRect(int n) const { return valid(n) ? m_cells[n].noteArea : QRect(); }
 TBrushStyle TDayFace::markStyle(int n) const { return valid(n) ? m_cells[n].mark : bsClear; }
 core::Color TDayFace::markColor(int n) const { return valid(n) ? m_cells[n].markColor : 0; }
 QRect TDayFace::frameRect(int n) const { return valid(n) ? m_cells[n].frame : QRect(); }
@@ -317,7 +390,7 @@ int TDayFace::cellAt(const QPoint &pos) const
     return -1;
 }
 
-QRect TDayFace::bounds(const Cell &cell) const { return cell.frame | cell.markArea | cell.number; }
+QRect TDayFace::bounds(const Cell &cell) const { return cell.frame | cell.markArea | cell.number | cell.noteArea; }
 
 void TDayFace::paintEvent(QPaintEvent *event)
 {
@@ -353,7 +426,11 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     DrawBevel(painter, cell.frame, bsRaised, kBevelWidth,
               platform::ToQColor(platform::kBtnHighlight, palette()),
               platform::ToQColor(platform::kBtnShadow, palette()));
-    if (cell.caption.isEmpty() || cell.number.isEmpty())
+    if (cell.caption.isEmpty())
+        return;
+    if (!cell.note.isEmpty())
+        drawNote(painter, cell);
+    if (cell.number.isEmpty())
         return;
     // Centred in its rectangle and cut at its edges, as a label draws. The
     // rectangle's corner is the origin, as a label's was: the centred text
@@ -414,6 +491,22 @@ void TDayFace::drawEventMarkers(QPainter &painter, const Cell &cell)
             painter.drawLine(QPointF(c.x(), c.y() - h), QPointF(c.x(), c.y() + h));
         }
     }
+    painter.restore();
+}
+
+// In its band under the number, in the colour the decoration gave it: the
+// blink of today's number leaves it alone.
+void TDayFace::drawNote(QPainter &painter, const Cell &cell)
+{
+    if (cell.noteArea.isEmpty())
+        return;
+    const QRect inside(QPoint(0, 0), cell.noteArea.size());
+    painter.save();
+    painter.setFont(m_noteFont);
+    painter.translate(cell.noteArea.topLeft());
+    painter.setClipRect(inside);
+    painter.setPen(platform::ToQColor(cell.noteColor));
+    painter.drawText(inside, kNumberFlags, cell.note);
     painter.restore();
 }
 

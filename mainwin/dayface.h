@@ -42,6 +42,9 @@ public:
     void setCaption(int n, const QString &caption); // "1".."31", empty outside the month
     void setColor(int n, core::Color color);         // the number's colour
     void setHint(int n, const QString &hint);         // empty for none
+    void setNote(int n, const QString &note, core::Color color); // the small text in the band under the number
+    // The font of every note.
+    void setNoteFont(const QFont &font);
     void setMark(int n, TBrushStyle style, core::Color color); // a clear mark's colour is no change
     // The day's calendars: a small marker in each one's colour in the cell's
     // top right corner, and a "+" after them when there are more.
@@ -62,6 +65,10 @@ public:
 
     // The page's year and month, for the names assistive technology reads.
     void setPageMonth(int year, int month);
+    // The weekday of the first column (0 Sunday, 1 Monday), for the columns'
+    // names assistive technology reads.
+    void setWeekStart(int weekStart) { m_weekStart = weekStart; }
+    int weekStart() const { return m_weekStart; }
     // The selected day's cell (-1: none on this page) and whether it shows
     // the focus frame: while the keyboard is in use.
     void setSelection(int n, bool focusFrame);
@@ -71,7 +78,10 @@ public:
     int pageMonth() const { return m_month; }
     // What a screen reader says for cell n: "5月6日 水曜日", then its hint
     // (the holiday's name, the comment) on one line, then "マーク" when
-    // marked. Empty for a cell outside the month.
+    // marked. Empty for a cell outside the month. A setter that changes what
+    // it says calls tellLater(): the cells whose names changed, the selection
+    // and the focus on the selected cell are told to assistive technology
+    // once the event loop is back, after the whole change.
     QString accessibleCellName(int n) const;
 
     // Reading back, for the window, tests and assistive technology. Rects are
@@ -81,6 +91,9 @@ public:
     int dayOf(int n) const; // the caption's day number, 0 for an empty cell
     core::Color color(int n) const;
     QString hint(int n) const;
+    QString note(int n) const;
+    QRect noteRect(int n) const; // the band the note is drawn in, empty without notes
+    const QFont &noteFont() const { return m_noteFont; }
     TBrushStyle markStyle(int n) const;
     core::Color markColor(int n) const;
     QRect frameRect(int n) const;  // daywaku<N>
@@ -118,10 +131,12 @@ private:
         QString caption;
         core::Color color = 0;
         QString hint;
+        QString note;
+        core::Color noteColor = 0;
         TBrushStyle mark = bsClear;
         core::Color markColor = 0;
         core::DayMarkers markers;
-        QRect frame, markArea, number; // face coordinates
+        QRect frame, markArea, number, noteArea; // face coordinates
     };
     static bool valid(int n) { return n >= 0 && n < kCells; }
     void drawCell(QPainter &painter, const Cell &cell);
@@ -132,7 +147,10 @@ private:
     int numberShift(const Cell &cell) const;
     QRect inkOf(const Cell &cell) const;
     std::vector<QRect> markerRectsOf(const Cell &cell) const;
+    void drawNote(QPainter &painter, const Cell &cell);
     QRect bounds(const Cell &cell) const;
+    void tellLater();
+    void tell();
 
     // A picture of a number: what it shows, in what, at what size.
     struct NumberPicture {
@@ -150,12 +168,20 @@ private:
     int m_blinkCell = -1;
     std::vector<NumberPicture> m_blinkPictures;
     QFont m_font;
+    QFont m_noteFont;
+    int m_weekStart = 0;
     MarkHatch m_hatch;
     int m_pressed = -1; // the cell a left press went to, until its release
     int m_selected = -1;
     bool m_focusFrame = false;
     bool m_markerRoom = false;
     int m_year = 0, m_month = 0;
+    // What assistive technology was last told.
+    std::array<QString, kCells> m_toldNames;
+    int m_toldSelected = -1;
+    bool m_toldKnown = false; // m_toldNames are what was told
+    bool m_focusToTell = false;
+    bool m_tellQueued = false;
 };
 
 } // namespace ondrel

@@ -93,6 +93,10 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("ondrel::TDayFace") && object && object->isWidgetType())
         return new DayFaceAccessible(static_cast<TDayFace *>(object));
+    // The main window is a plain widget, which Qt would call a filler: it
+    // is the application's frame, with its title as its name.
+    if (className == QLatin1String("ondrel::TCalendarForm") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
 }
 
@@ -177,7 +181,8 @@ QString DayFaceAccessible::columnDescription(int column) const
 {
     if (column < 0 || column >= kColumns)
         return QString();
-    return QString::fromUtf8(core::kWeekdayNames[column]) + QString::fromUtf8("曜日");
+    const int weekday = core::ColumnWeekday(column, face() ? face()->weekStart() : 0);
+    return QString::fromUtf8(core::kWeekdayNames[weekday]) + QString::fromUtf8("曜日");
 }
 
 int DayFaceAccessible::columnCount() const { return kColumns; }

@@ -12,8 +12,9 @@ namespace ondrel {
 
 class TDayFace;
 
-// Registers the factory that gives every TDayFace the table below; once per
-// process, and only then (later calls do nothing).
+// Registers the factory that gives every TDayFace the table below, and the
+// main window the role of a frame; once per process, and only then (later
+// calls do nothing).
 void InstallDayFaceAccessibility();
 
 class DayFaceAccessible : public QAccessibleWidget, public QAccessibleTableInterface {

@@ -96,8 +96,8 @@ bool TCalendarForm::CalendarKey(int key, Qt::KeyboardModifiers modifiers)
         if (ctrl)
             return false;
         setKeyboardInUse(true);
-        // GoToNow puts the focus on the Sunday header, as 現在 does; a
-        // keyboard user keeps it where it was.
+        // GoToNow puts the focus on the day face, as 現在 does; a keyboard
+        // user on a button keeps it there.
         QPointer<QWidget> focused = QApplication::focusWidget();
         GoToNow();
         if (focused && focused->window() == this)

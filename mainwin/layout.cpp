@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "controls/bigbevel.h"
+#include "core/koyomi.h"
 #include "mainwin/calendarform.h"
 #include "mainwin/dayface.h"
 #include "platform/fonts.h"
@@ -92,22 +93,35 @@ QFont TCalendarForm::formFont(int fontHeight)
 // measured; the other labels take their heights.
 int TCalendarForm::textWidth(int fontHeight, std::string_view sample)
 {
-    const bool date = sample == core::kDateSample;
-    const auto key = std::make_pair(fontHeight, date);
+    auto key = std::make_pair(fontHeight, std::string(sample));
     auto found = m_sampleWidths.find(key);
     if (found != m_sampleWidths.end())
         return found->second;
     const QString text = QString::fromUtf8(sample.data(), qsizetype(sample.size()));
     const int width = QFontMetrics(labelFont(fontHeight)).horizontalAdvance(text);
-    m_sampleWidths.emplace(key, width);
+    m_sampleWidths.emplace(std::move(key), width);
     return width;
+}
+
+// The widest text the toggles put in a cell's band: a 六曜, a term's name
+// (彼岸入り the longest), or both.
+std::string TCalendarForm::noteSample() const
+{
+    if (RokuyoOn != 0 && KyurekiOn != 0)
+        return std::string(core::kRokuyoNames[0]) + " " + core::kHiganIriName;
+    if (RokuyoOn != 0)
+        return core::kRokuyoNames[0];
+    if (KyurekiOn != 0)
+        return core::kHiganIriName;
+    return {};
 }
 
 void TCalendarForm::Relayout()
 {
-    m_layout = core::Relayout(width(), height(), [this](int fontHeight, std::string_view sample) {
-        return textWidth(fontHeight, sample);
-    });
+    const std::string notes = noteSample();
+    m_layout = core::Relayout(
+        width(), height(), [this](int fontHeight, std::string_view sample) { return textWidth(fontHeight, sample); },
+        notes, WarekiOn != 0 ? core::kEraDateSample : core::kDateSample);
     const core::PageLayout &l = m_layout;
     // Every control moves: one repaint of the window afterwards, rather than
     // one dirty rectangle for each control's old and new place.
@@ -131,6 +145,7 @@ void TCalendarForm::Relayout()
     SetFontIfChanged(datep, dateFont);
     SetFontIfChanged(timep, dateFont);
     m_face->setDayFont(labelFont(l.dayFontHeight));
+    m_face->setNoteFont(labelFont(l.noteFontHeight));
     const QFont buttonFont = formFont(l.buttonFontHeight);
     for (QPushButton *button : datebtn)
         SetFontIfChanged(button, buttonFont);
@@ -160,6 +175,7 @@ void TCalendarForm::ApplyFonts()
     SetFontIfChanged(datep, font);
     SetFontIfChanged(timep, font);
     m_face->setDayFont(labelFont(m_layout.dayFontHeight));
+    m_face->setNoteFont(labelFont(m_layout.noteFontHeight));
 }
 
 void TCalendarForm::RefreshAll(int flag)

@@ -47,6 +47,10 @@ public:
     // The window's outer bounds now, in logical pixels.
     QRect outer() const;
 
+    // The window was moved, resized, minimized or restored and settled() is
+    // still to come.
+    bool settling() const { return m_settle.isActive(); }
+
 signals:
     // About a second after the window was last moved, resized, minimized or
     // restored: the moment to keep its placement.

@@ -36,6 +36,13 @@ constexpr Appended kAppended[] = {
     {CmdCalendars, "Calendars…"}, // the user's calendars, a group of their own
     {CmdEventReminders, "Event Reminders"},
     {0, nullptr},
+    // The traditional calendar's toggles first, so the items below keep
+    // their places counted from the menu's end.
+    {CmdRokuyo, "六曜"},
+    {CmdKyureki, "旧暦"},
+    {CmdWareki, "和暦"},
+    {CmdWeekStartMonday, "週の始まりを月曜日に"},
+    {0, nullptr},
     {CmdFontColorStyle, "Font Color/Style"},
     {CmdMessageBeep, "Message Beep"},
     {CmdShowToday, "Show Today"},
@@ -58,7 +65,8 @@ const char kThemeIconName[] = "io.github.ondrel.Ondrel";
 bool isToggle(unsigned id)
 {
     return id == CmdMessageBeep || id == CmdShowToday || id == CmdNationalHoliday
-           || id == CmdEventReminders || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar;
+           || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar || id == CmdRokuyo
+           || id == CmdKyureki || id == CmdWareki || id == CmdWeekStartMonday || id == CmdEventReminders;
 }
 
 // The standard window commands as a Japanese desktop names them, with their

@@ -28,6 +28,10 @@ enum : unsigned {
     CmdKeepBelow = 0xEFF4,
     CmdHideTaskbar = 0xEFF5,
     CmdNationalHoliday = 0xEFF6, // with the two toggles the day message reads
+    CmdRokuyo = 0xEFE0, // the traditional calendar's toggles
+    CmdKyureki = 0xEFE1,
+    CmdWareki = 0xEFE2,
+    CmdWeekStartMonday = 0xEFE3,
     CmdAbout = 0xEFF8,
     CmdEventReminders = 0xEE10, // the user's calendars
     CmdCalendars = 0xEE11,

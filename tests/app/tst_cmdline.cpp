@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <map>
 
 #include "app/cmdline.h"
@@ -37,6 +40,8 @@ private slots:
     void parseYears();
     void parseErrors_data();
     void parseErrors();
+    void failedWriteIsAnError_data();
+    void failedWriteIsAnError();
 };
 
 void TestCommandLine::parse_data()
@@ -53,8 +58,17 @@ void TestCommandLine::parse_data()
     QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: ondrel [OPTION]...\n" << "";
     QTest::newRow("-h before a bad one") << QStringList{"-h", "--nonsense"} << false << 2 << ""
                                          << "ondrel: unknown option '--nonsense' (see 'ondrel --help')\n";
-    QTest::newRow("--version then --help") << QStringList{"--version", "--help"} << false << 0
-                                           << "ondrel 1.2.3\n" << "";
+    // Two that each act and end: neither is done.
+    QTest::newRow("--version then --help") << QStringList{"--version", "--help"} << false << 2 << ""
+        << "ondrel: options '--version' and '--help' cannot be used together (see 'ondrel --help')\n";
+    QTest::newRow("--holidays then --version") << QStringList{"--holidays", "2026", "--version"} << false << 2 << ""
+        << "ondrel: options '--holidays' and '--version' cannot be used together (see 'ondrel --help')\n";
+    QTest::newRow("--holidays twice") << QStringList{"--holidays", "2026", "--holidays", "2027"} << false << 2
+        << "" << "ondrel: options '--holidays' and '--holidays' cannot be used together (see 'ondrel --help')\n";
+    QTest::newRow("a negative year") << QStringList{"--holidays", "-5"} << false << 2 << ""
+                                     << "ondrel: --holidays: FROM \"-5\" is outside the years 1 to 9999\n";
+    QTest::newRow("a negative TO") << QStringList{"--holidays", "2026", "-1"} << false << 2 << ""
+                                   << "ondrel: --holidays: TO \"-1\" is outside the years 1 to 9999\n";
     QTest::newRow("unknown option") << QStringList{"--nonsense"} << false << 2 << ""
                                     << "ondrel: unknown option '--nonsense' (see 'ondrel --help')\n";
     QTest::newRow("unknown after a Qt one") << QStringList{"-style", "fusion", "-x"} << false << 2 << ""
@@ -84,6 +98,30 @@ void TestCommandLine::parse_data()
                                                << "ondrel: unexpected argument 'y' (see 'ondrel --help')\n";
     QTest::newRow("a Qt option's value is no word") << QStringList{"-style", "--version"} << true << 0 << ""
                                                     << "";
+
+    // The old calendar: one line a day, ascending, over 1873-01-01..2100-12-31 only.
+    const QString koyomiUsage = "usage: --koyomi FROM [TO], dates YYYY-MM-DD from 1873-01-01 to 2100-12-31\n";
+    QTest::newRow("--koyomi a day") << QStringList{"--koyomi", "2025-07-25"} << false << 0
+                                    << QString::fromUtf8("2025-07-25\t2025\t閏6\t1\t赤口\t\n") << "";
+    QTest::newRow("--koyomi first days")
+        << QStringList{"--koyomi", "1873-01-01", "1873-01-02"} << false << 0
+        << QString::fromUtf8("1873-01-01\t1872\t12\t3\t友引\t\n1873-01-02\t1872\t12\t4\t先負\t\n") << "";
+    QTest::newRow("--koyomi last day") << QStringList{"--koyomi", "2100-12-31", "2100-12-31"} << false << 0
+                                       << QString::fromUtf8("2100-12-31\t2100\t12\t1\t赤口\t\n") << "";
+    QTest::newRow("--koyomi before the first")
+        << QStringList{"--koyomi", "1872-12-31", "1873-01-05"} << false << 2 << ""
+        << "ondrel: --koyomi: FROM \"1872-12-31\" is outside the days 1873-01-01 to 2100-12-31\n";
+    QTest::newRow("--koyomi after the last")
+        << QStringList{"--koyomi", "2100-12-01", "2101-01-01"} << false << 2 << ""
+        << "ondrel: --koyomi: TO \"2101-01-01\" is outside the days 1873-01-01 to 2100-12-31\n";
+    QTest::newRow("--koyomi reversed") << QStringList{"--koyomi", "2020-01-02", "2020-01-01"} << false << 2 << ""
+                                       << "ondrel: --koyomi: FROM 2020-01-02 comes after TO 2020-01-01\n";
+    QTest::newRow("--koyomi no such day") << QStringList{"--koyomi", "2023-02-29"} << false << 2 << ""
+                                          << "ondrel: --koyomi: FROM \"2023-02-29\" is not a date YYYY-MM-DD; " + koyomiUsage;
+    QTest::newRow("--koyomi short month") << QStringList{"--koyomi", "2023-2-01"} << false << 2 << ""
+                                          << "ondrel: --koyomi: FROM \"2023-2-01\" is not a date YYYY-MM-DD; " + koyomiUsage;
+    QTest::newRow("--koyomi without a date") << QStringList{"--koyomi"} << false << 2 << ""
+                                             << "ondrel: option '--koyomi' needs FROM [TO] (see 'ondrel --help')\n";
 }
 
 void TestCommandLine::parse()
@@ -106,7 +144,7 @@ void TestCommandLine::helpTellsTheRules()
 {
     const std::string help = ProgramCommandLine("1.2.3").help();
     for (const char *part : {"ONDREL.INI", "$XDG_CONFIG_HOME/ondrel/ONDREL.INI", "~/.config/ondrel/ONDREL.INI",
-                             "/usr", "  -h, --help", "  -V, --version", "      --holidays FROM [TO]\n", "-display"})
+                             "/usr", "  -h, --help", "  -V, --version", "      --holidays FROM [TO]\n", "      --koyomi FROM [TO]\n", "-display"})
         QVERIFY2(help.find(part) != std::string::npos, part);
     for (const std::string_view line : {std::string_view(help)}) // plain text for the manual: no line over 80
         for (std::size_t start = 0, end; start < line.size(); start = end + 1) {
@@ -130,7 +168,8 @@ void TestCommandLine::optionWithArguments_data()
                           << "ondrel: option '--years' needs FROM [TO] (see 'ondrel --help')\n";
     QTest::newRow("three") << QStringList{"--years", "1", "2", "3"} << 2 << ""
                            << "ondrel: unexpected argument '3' (see 'ondrel --help')\n";
-    QTest::newRow("an option after it") << QStringList{"--years", "1", "-h"} << 0 << "1\n" << "";
+    QTest::newRow("an option after it") << QStringList{"--years", "1", "-h"} << 2 << ""
+        << "ondrel: options '--years' and '--help' cannot be used together (see 'ondrel --help')\n";
     QTest::newRow("its modifiers, in any order") << QStringList{"--years", "1", "--sep", ":", "--sorted"} << 0
                                                  << "1 --sep : --sorted\n" << "";
     QTest::newRow("a modifier without its value") << QStringList{"--years", "1", "--sep"} << 2 << ""
@@ -276,6 +315,47 @@ void TestCommandLine::parseErrors()
     QVERIFY(!message.contains('\n'));
     for (char c : message)
         QVERIFY(static_cast<unsigned char>(c) >= 0x20);
+}
+
+void TestCommandLine::failedWriteIsAnError_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--holidays") << QStringList{"--holidays", "2027"};
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--version") << QStringList{"--version"};
+}
+
+// Standard output on a full disk (/dev/full) or closed: one line on
+// standard error and status 1, never a silent 0.
+void TestCommandLine::failedWriteIsAnError()
+{
+    QFETCH(QStringList, args);
+    const CommandLineResult r = ProgramCommandLine("1.2.3").parse(words(args));
+    QCOMPARE(r.status, 0);
+    for (const bool closed : {false, true}) {
+        std::FILE *err = std::tmpfile(); // first, so it cannot take the closed descriptor's number
+        std::FILE *out = closed ? std::tmpfile() : std::fopen("/dev/full", "w");
+        QVERIFY(out && err);
+        if (closed)
+            ::close(::fileno(out)); // the descriptor gone under the stream
+        QCOMPARE(EmitResult(r, out, err), 1);
+        std::rewind(err);
+        char line[256] = {};
+        QVERIFY(std::fgets(line, sizeof line, err));
+        QVERIFY2(QByteArray(line).startsWith("ondrel: cannot write the output: "), line);
+        QVERIFY(QByteArray(line).endsWith("\n"));
+        QVERIFY(!std::fgets(line, sizeof line, err)); // one line only
+        std::fclose(err);
+        std::fclose(out);
+    }
+    // The same texts where they can go: the status as it was.
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    QCOMPARE(EmitResult(r, out, err), 0);
+    QCOMPARE(std::ftell(out), long(r.out.size()));
+    QCOMPARE(std::ftell(err), 0L);
+    std::fclose(out);
+    std::fclose(err);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

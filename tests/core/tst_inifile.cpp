@@ -95,6 +95,7 @@ void TestIniFile::lookup_data()
     QTest::newRow("ア section is not ヂ") << QByteArray("[" + kA + "]\r\nk=1\r\n") << kDi << QByteArray("k") << missing;
     QTest::newRow("section runs to the last ']'") << QByteArray("[a]b] ; note\r\nk=1\r\n") << QByteArray("a]b") << QByteArray("k") << QByteArray("1");
     QTest::newRow("']' as a trail byte is not the end") << QByteArray("[\x81\x5d]\r\nk=1\r\n") << QByteArray("\x81\x5d") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("a trail-byte ']' last on the line ends nothing") << QByteArray("[x]y\x81\x5d\r\nk=1\r\n") << QByteArray("x") << QByteArray("k") << QByteArray("1");
     QTest::newRow("'[' line without ']' is no section") << QByteArray("[S]\r\n[T\r\nk=1\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("1");
     QTest::newRow("'[' line without ']' is a key") << QByteArray("[S]\r\n[T=1\r\n") << QByteArray("S") << QByteArray("[T") << QByteArray("1");
     QTest::newRow("'[]' never matches") << QByteArray("[]\r\nk=1\r\n") << QByteArray("") << QByteArray("k") << missing;

@@ -2,6 +2,7 @@
 // The schedule editor: what it shows for a day, what each button writes, and
 // how the comment field holds a comment to what the file takes back whole.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
@@ -32,6 +33,7 @@ struct Shown {
     bool mark = false;
     QString caption;
     bool editHasFocus = false;
+    QString editName; // what a screen reader calls the comment field
 };
 
 QString repeated(const QString &s, int n)
@@ -144,7 +146,8 @@ void TestSchedule::showsDay()
     Shown shown;
     testing::whileShown([&] {
         shown = {dlg.Edit1->text(), dlg.check1->isChecked(), dlg.check2->isChecked(),
-                 dlg.comment->title(), dlg.focusWidget() == dlg.Edit1};
+                 dlg.comment->title(), dlg.focusWidget() == dlg.Edit1,
+                 QAccessible::queryAccessibleInterface(dlg.Edit1)->text(QAccessible::Name)};
         dlg.Button2->click();
     });
     dlg.edit(store, uint16_t(month), uint16_t(day), schedule);
@@ -154,6 +157,8 @@ void TestSchedule::showsDay()
     QCOMPARE(shown.mark, mark);
     QTEST(shown.caption, "caption");
     QVERIFY(shown.editHasFocus);
+    // By what it holds, not by the date in the group's title.
+    QCOMPARE(shown.editName, QStringLiteral("スケジュールコメント"));
     QCOMPARE(store.text(), before);
 }
 

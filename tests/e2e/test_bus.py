@@ -114,4 +114,5 @@ def working_bus(t):
     t.check("session bus" not in log, "nothing said about the bus")
 
 
-harness.main([stopped_daemon, silent_socket, working_bus])
+if __name__ == "__main__":
+    harness.main([stopped_daemon, silent_socket, working_bus])

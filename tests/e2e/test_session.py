@@ -220,7 +220,12 @@ def late_tray(t):
         icon = t.wait_until(t.tray_icon, timeout=10)
         if not t.check(icon is not None, "%s gets the icon" % label):
             return
-        img, drawn = t.shot_until(label.replace(" ", "-"), lambda im: len(im.colors(icon)) > 2, timeout=5)
+        # The tray may still move the icon into its slot: where it is now, at each shot.
+        def drawn_icon(im):
+            nonlocal icon
+            icon = t.tray_icon() or icon
+            return len(im.colors(icon)) > 2
+        img, drawn = t.shot_until(label.replace(" ", "-"), drawn_icon, timeout=5)
         t.check(drawn, "%s: the icon is drawn (%d colours)" % (label, len(img.colors(icon))))
         popup = open_menu(t, lambda: t.click(*icon.center, button=3))
         if t.check(popup is not None, "%s: the icon's menu opens" % label):
@@ -234,9 +239,9 @@ def late_tray(t):
 
 
 TOGGLES = [  # label, Up presses from the menu's end, key, what the window manager shows
-    ("On All Desktops", 11, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
-    ("Keep Below Windows", 10, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
-    ("Hide from Taskbar", 9, "HideTaskbar",
+    ("On All Desktops", 15, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
+    ("Keep Below Windows", 14, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
+    ("Hide from Taskbar", 13, "HideTaskbar",
      lambda t, wid: {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= t.net_wm_state(wid)),
 ]
 

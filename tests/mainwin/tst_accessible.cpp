@@ -3,6 +3,7 @@
 // the face as a table of named day cells, the buttons, the date and clock.
 
 #include <QAccessible>
+#include <QPushButton>
 #include <QtTest>
 
 #include "formfixture.h"
@@ -20,6 +21,7 @@ private slots:
     void cellNames();
     void selectedDayIsSelectedAndFocused();
     void buttonsDateAndClock();
+    void mainWindowIsAFrame();
 };
 
 void TestAccessible::faceIsATableOfCells()
@@ -96,18 +98,38 @@ void TestAccessible::selectedDayIsSelectedAndFocused()
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(f.face());
     QAccessibleTableInterface *table = face->tableInterface();
     QAccessibleInterface *selected = face->child(f.cellOf(15));
+    // From the start the focus is on the selected day, not on a header.
     QVERIFY(selected->state().selected);
-    QVERIFY(!selected->state().focused); // the focus is on the Sunday header
+    QVERIFY(selected->state().focused);
     QCOMPARE(table->selectedCellCount(), 1);
     QCOMPARE(table->selectedCells().value(0), selected);
-    QCOMPARE(face->focusChild(), nullptr);
+    QCOMPARE(face->focusChild(), selected);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QAccessibleInterface *next = face->child(f.cellOf(16));
     QVERIFY(next->state().selected);
     QVERIFY(next->state().focused);
     QVERIFY(!selected->state().selected);
+    QVERIFY(!selected->state().focused);
     QCOMPARE(face->focusChild(), next);
+
+    // Paging by its buttons and 現在 leave the focus on the day, too.
+    for (const char *button : {"datebtn3", "datebtn2"}) {
+        QTest::mouseClick(form.findChild<QPushButton *>(button), Qt::LeftButton);
+        QAccessibleInterface *day = face->child(f.face()->selectedCell());
+        QVERIFY2(day && day->state().focused, button);
+        QCOMPARE(face->focusChild(), day);
+    }
+}
+
+void TestAccessible::mainWindowIsAFrame()
+{
+    FormFixture f({2026, 5, 15, 9, 0, 0});
+    TCalendarForm &form = f.create();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), form.windowTitle());
+    QVERIFY(window->indexOfChild(QAccessible::queryAccessibleInterface(f.face())) >= 0);
 }
 
 void TestAccessible::buttonsDateAndClock()

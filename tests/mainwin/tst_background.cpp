@@ -107,6 +107,18 @@ private:
     QPoint m_origin;
 };
 
+// Lets every repaint asked for so far happen: repaints are posted and
+// merged, so once a pixel asked for after them is painted, they are too.
+// Returns the pixel's region, which the window's painted region then holds.
+QRegion flushPaints(TestWindow &window)
+{
+    const QRegion marker(QRect(window.width() - 1, window.height() - 1, 1, 1)); // beside the panel and label
+    window.update(marker);
+    if (!QTest::qWaitFor([&] { return window.painted.contains(marker.boundingRect()); }))
+        return {};
+    return marker;
+}
+
 QString firstMismatch(const QImage &image, const std::function<QRgb(int, int)> &expected,
                       const QRect &skip = QRect())
 {
@@ -255,7 +267,7 @@ void TestBackground::repaints()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(window.paints > 0);
-    QTest::qWait(50);
+    QVERIFY(!flushPaints(window).isEmpty());
     window.painted = QRegion();
     const int before = window.paints;
 
@@ -290,17 +302,18 @@ void TestBackground::childUpdateRepaintsOnlyItself()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(window.paints > 0);
-    QTest::qWait(50);
+    QVERIFY(!flushPaints(window).isEmpty());
     window.painted = QRegion();
     service.source->areas.clear();
     const int before = window.paints;
 
     window.label->setText(QStringLiteral("12")); // like the clock's once-a-second text
     QTRY_VERIFY(window.paints > before);
-    QTest::qWait(50);
-    QCOMPARE(window.painted, QRegion(window.label->geometry()));
+    const QRegion marker = flushPaints(window); // nothing else painted meanwhile
+    QVERIFY(!marker.isEmpty());
+    QCOMPARE(window.painted, QRegion(window.label->geometry()) + marker);
     for (const QRect &area : std::as_const(service.source->areas))
-        QVERIFY(window.label->geometry().contains(area));
+        QVERIFY(window.label->geometry().contains(area) || marker.contains(area));
 }
 
 QTEST_MAIN(TestBackground)

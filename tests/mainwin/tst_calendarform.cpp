@@ -184,8 +184,8 @@ void TestCalendarForm::paging()
     for (int n = 0; n < cellOfFirst; ++n)
         QVERIFY(f.day(n).text().isEmpty());
     QCOMPARE(form.TodayCell, 0); // paging never moves today
-    // The focus leaves the button for the Sunday header.
-    QCOMPARE(form.focusWidget(), f.label(QStringLiteral("weekp0")));
+    // The focus leaves the button for the day it paged to.
+    QCOMPARE(form.focusWidget(), f.face());
 }
 
 void TestCalendarForm::pagingKeepsViewDay()
@@ -293,7 +293,7 @@ void TestCalendarForm::doubleClickOnEmptyCellOpensNothing()
         static_cast<QDialog *>(modal)->reject();
     });
     f.doubleClickDay(0);
-    QTest::qWait(100);
+    QCoreApplication::processEvents(); // an opening queued by the click would have come now
     QVERIFY(!opened);
     QCOMPARE(int(form.Date.ViewDay), 20);
     // Leave no pending watcher for the next test.
@@ -330,8 +330,8 @@ void TestCalendarForm::focusedHeaderBuildsNoDocument()
     TCalendarForm &form = f.create();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.datebtn3Click();
     QLabel *sunday = f.label(QStringLiteral("weekp0"));
+    sunday->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(sunday->hasFocus());
     QVERIFY(!sunday->findChild<QTextDocument *>());
 }

@@ -57,10 +57,12 @@ void TestHintTiming::dayHintShowsTheCommentForTenSeconds()
     QHelpEvent help(QEvent::ToolTip, at, day.face->mapToGlobal(at));
     QApplication::sendEvent(day.face, &help);
     QTRY_VERIFY(QToolTip::isVisible());
+    QElapsedTimer shown;
+    shown.start();
     QCOMPARE(QToolTip::text(), QString::fromStdString(comment));
-    QTest::qWait(platform::kHintDisplayMs - 700);
-    QVERIFY(QToolTip::isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1500);
+    // The tool tip's own time for 240 characters would be nearly 20 s.
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), platform::kHintDisplayMs + 5000);
+    QVERIFY2(shown.elapsed() >= platform::kHintDisplayMs - 700, qPrintable(QString::number(shown.elapsed())));
 }
 
 void TestHintTiming::widgetsWithoutOwnHintKeepTheirHandling()

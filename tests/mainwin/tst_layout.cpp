@@ -307,6 +307,10 @@ void TestLayout::saneWindowBounds_data()
     QTest::newRow("wholly right of the screen") << 5000 << 10 << 320 << 240 << moved << false;
     QTest::newRow("wholly above") << 10 << -500 << 320 << 240 << moved << false;
     QTest::newRow("touching the edge from outside") << -320 << 0 << 320 << 240 << moved << false;
+    QTest::newRow("touching the right edge from outside") << 1280 << 0 << 320 << 240 << moved << false;
+    QTest::newRow("touching the bottom edge from outside") << 10 << 800 << 320 << 240 << moved << false;
+    QTest::newRow("one pixel in from the right") << 1279 << 0 << 320 << 240 << QRect(1279, 0, 320, 240)
+                                                 << false;
     QTest::newRow("on the second screen") << 1500 << 100 << 320 << 240 << QRect(1500, 100, 320, 240)
                                           << true;
     QTest::newRow("beyond both screens") << 3000 << 100 << 320 << 240 << moved << true;

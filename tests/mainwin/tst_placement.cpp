@@ -90,20 +90,24 @@ void TestPlacement::settledMoveIsKept()
     p.put(FirstCloseFile(40, 30, 320, 240));
     auto form = p.open();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTest::qWait(1500); // whatever the start-up moved has settled: nothing was written
-    QCOMPARE(p.bytes(), FirstCloseFile(40, 30, 320, 240));
+    const WindowPlacement *placement = form->findChild<WindowPlacement *>();
+    QVERIFY(placement);
+    QCoreApplication::processEvents(); // the start-up's own moves, if any, start the wait
+    QTRY_VERIFY_WITH_TIMEOUT(!placement->settling(), 5000); // whatever the start-up moved has settled
+    QCOMPARE(p.bytes(), FirstCloseFile(40, 30, 320, 240)); // and nothing was written
 
     form->move(200, 150);
     form->resize(400, 300);
     const QRect outer = form->frameGeometry();
     QCOMPARE(outer.topLeft(), QPoint(200, 150));
-    QTest::qWait(300);
+    QTRY_VERIFY(placement->settling());
     QCOMPARE(p.bytes(), FirstCloseFile(40, 30, 320, 240)); // not while it may still move
     QTRY_COMPARE_WITH_TIMEOUT(p.bytes(), FirstCloseFile(200, 150, outer.width(), outer.height()), 5000);
+    QVERIFY(!placement->settling());
     // Settling again where it is writes nothing more.
     const QFileInfo before(p.path);
     form->move(200, 150);
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!placement->settling(), 5000);
     QCOMPARE(QFileInfo(p.path).lastModified(), before.lastModified());
     form.reset(); // no close: as if the program had been killed
     QCOMPARE(p.bytes(), FirstCloseFile(200, 150, outer.width(), outer.height()));

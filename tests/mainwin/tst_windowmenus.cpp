@@ -151,8 +151,8 @@ void TestWindowMenus::itemsInOrder_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("expected");
-    const QStringList appended = {"---", "Calendars… #ee11", "Event Reminders #ee10", "---",
-                                  "Font Color/Style #eff0", "Message Beep #eff1",
+    const QStringList appended = {"---", "Calendars… #ee11", "Event Reminders #ee10", "---", "六曜 #efe0", "旧暦 #efe1", "和暦 #efe2",
+                                  "週の始まりを月曜日に #efe3", "---", "Font Color/Style #eff0", "Message Beep #eff1",
                                   "Show Today #eff2", "National Holidays #eff6", "---",
                                   "About Ondrel #eff8"};
     const QStringList desktop = {"---", "On All Desktops #eff3", "Keep Below Windows #eff4",
@@ -231,6 +231,10 @@ void TestWindowMenus::checkMenuItemMarksBothMenus_data()
     QTest::newRow("National Holidays") << uint(CmdNationalHoliday) << uint(CmdShowToday);
     QTest::newRow("On All Desktops") << uint(CmdOnAllDesktops) << uint(CmdKeepBelow);
     QTest::newRow("Hide from Taskbar") << uint(CmdHideTaskbar) << uint(CmdOnAllDesktops);
+    QTest::newRow("六曜") << uint(CmdRokuyo) << uint(CmdKyureki);
+    QTest::newRow("旧暦") << uint(CmdKyureki) << uint(CmdWareki);
+    QTest::newRow("和暦") << uint(CmdWareki) << uint(CmdRokuyo);
+    QTest::newRow("週の始まりを月曜日に") << uint(CmdWeekStartMonday) << uint(CmdWareki);
 }
 
 void TestWindowMenus::checkMenuItemMarksBothMenus()
@@ -250,7 +254,7 @@ void TestWindowMenus::checkMenuItemMarksBothMenus()
     // An id that is not one of the items changes nothing.
     f.menus->CheckMenuItem(0xF020, true);
     QVERIFY(!f.menus->isChecked(0xF020));
-    QCOMPARE(describe(f.menus->mainMenu()).size(), 19);
+    QCOMPARE(describe(f.menus->mainMenu()).size(), 23);
 }
 
 void TestWindowMenus::ownerToggleAgreesInBothMenus_data()
@@ -671,8 +675,10 @@ void TestLiveTray::iconShowsAndFollowsTitleAndIcon()
     QPixmap blue(16, 16);
     blue.fill(Qt::blue);
     f.window.setWindowIcon(QIcon(blue));
-    const QImage shown = icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.pixel(8, 8), qRgb(0, 0, 255));
+    const auto shown = [icon] {
+        return icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32).pixel(8, 8);
+    };
+    QTRY_COMPARE(shown(), qRgb(0, 0, 255));
 }
 
 void TestLiveTray::menuAndActivationWork()

@@ -7,6 +7,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -25,13 +26,18 @@ class FakeWatcher : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
 public:
     explicit FakeWatcher(QObject *parent) : QDBusAbstractAdaptor(parent) {}
-    bool hostRegistered() const { return host; }
+    bool hostRegistered() const
+    {
+        ++reads;
+        return host;
+    }
     void registerHost()
     {
         host = true;
         emit StatusNotifierHostRegistered();
     }
     bool host = false;
+    mutable int reads = 0; // times the flag was asked for
 signals:
     void StatusNotifierHostRegistered();
 };
@@ -51,6 +57,21 @@ struct Panel {
     QObject object;
     FakeWatcher *watcher;
 };
+
+// Asks the watcher's flag as the hosts watch does, on the same connection,
+// and waits for the answer. The bus and the panel each answer in the order
+// asked, so once this answer is in, the answer to every question the hosts
+// watch asked before it is in too.
+bool askedAfterTheHosts()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+    QDBusPendingCallWatcher call(QDBusConnection::sessionBus().asyncCall(get));
+    QSignalSpy done(&call, &QDBusPendingCallWatcher::finished);
+    return done.wait(5000);
+}
 
 } // namespace
 
@@ -91,14 +112,15 @@ void TestTrayHosts::lateWatcherWithHost()
 {
     TrayHosts hosts;
     QSignalSpy appeared(&hosts, &TrayHosts::appeared);
-    QTest::qWait(300); // its first question has been answered: no watcher
+    QVERIFY(askedAfterTheHosts()); // its first question has been answered: no watcher
     QVERIFY(!hosts.present());
     QCOMPARE(appeared.count(), 0);
 
     {
         Panel panel(m_address);
         QVERIFY(panel.start());
-        QTest::qWait(300);
+        QTRY_VERIFY(panel.watcher->reads > 0); // the hosts watch saw the watcher come and asked it
+        QVERIFY(askedAfterTheHosts());
         QVERIFY(!hosts.present()); // a watcher without a host shows no icon
         QCOMPARE(appeared.count(), 0);
         panel.watcher->registerHost();
