@@ -254,7 +254,7 @@ void TestWindowMenus::checkMenuItemMarksBothMenus()
     // An id that is not one of the items changes nothing.
     f.menus->CheckMenuItem(0xF020, true);
     QVERIFY(!f.menus->isChecked(0xF020));
-    QCOMPARE(describe(f.menus->mainMenu()).size(), 23);
+    QCOMPARE(describe(f.menus->mainMenu()).size(), 24);
 }
 
 void TestWindowMenus::ownerToggleAgreesInBothMenus_data()
