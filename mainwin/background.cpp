@@ -6,6 +6,7 @@
 #include "platform/windowhints.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -82,6 +83,7 @@ struct SeeThroughBackground::Impl {
 namespace {
 
 constexpr int kBandRows = 64; // device rows Qt copies on the calling thread
+constexpr int kMaxRootSide = 32767; // X11 coordinates are 16-bit
 
 // The device pixels that cover a logical rectangle, whole pixels outward.
 QRect deviceRect(const QRect &logical, qreal dpr)
@@ -91,6 +93,28 @@ QRect deviceRect(const QRect &logical, qreal dpr)
     const int right = int(std::ceil((logical.x() + logical.width()) * dpr));
     const int bottom = int(std::ceil((logical.y() + logical.height()) * dpr));
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The logical pixels that touch a device rectangle, whole pixels outward.
+QRect logicalRect(const QRect &device, qreal dpr)
+{
+    const int left = int(std::floor(device.x() / dpr));
+    const int top = int(std::floor(device.y() / dpr));
+    const int right = int(std::ceil((device.x() + device.width()) / dpr));
+    const int bottom = int(std::ceil((device.y() + device.height()) / dpr));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Every screen in device pixels on the root, as one bounding rectangle. Qt
+// keeps a screen's corner where the root has it and scales only its size.
+QRect desktopDeviceBounds()
+{
+    QRect bounds;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        bounds |= QRect(g.topLeft(), (QSizeF(g.size()) * s->devicePixelRatio()).toSize());
+    }
+    return bounds.isEmpty() ? QRect(0, 0, kMaxRootSide, kMaxRootSide) : bounds;
 }
 
 } // namespace
@@ -206,17 +230,24 @@ void SeeThroughBackground::paint(QPainter &painter, const QRegion &region)
     if (region.isEmpty() || !d->window)
         return;
     const qreal dpr = PaintDeviceRatio(painter);
-    const QRect logical = region.boundingRect();
-    const QRect device = deviceRect(logical, dpr);
+    const QPoint origin = d->currentOrigin();
+    // Only what lies on the screens can be seen, so nothing beyond them is
+    // asked for or painted: a window manager that sizes the window far past
+    // the desktop must not make the picture as large.
+    const QRect device = deviceRect(region.boundingRect(), dpr)
+                             .intersected(desktopDeviceBounds().translated(-origin));
+    if (device.isEmpty())
+        return;
+    const QRect logical = logicalRect(device, dpr);
     Backdrop backdrop;
     if (d->wallpaper) {
-        backdrop = d->wallpaper->fetch(device.translated(d->currentOrigin()));
+        backdrop = d->wallpaper->fetch(device.translated(origin));
     } else {
         backdrop.colour = platform::neutralDesktopColour();
     }
 
     painter.save();
-    painter.setClipRegion(region, Qt::IntersectClip);
+    painter.setClipRegion(region.intersected(logical), Qt::IntersectClip);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     switch (backdrop.kind) {

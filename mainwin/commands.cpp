@@ -117,7 +117,7 @@ void TCalendarForm::applyWareki(ToggleSave save)
     if (save == ToggleSave::NoSave)
         return;
     FillMonthPage(core::kNoDay);
-    RefreshAll(1);
+    RefreshAll(0);
 }
 
 // Every day moves to another column; today's cell, which the blink uses, too.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "platform/x11.h"
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kSettleMs = 1000;        // a drag or a resize has ended when nothing moved for this long
 constexpr int kFrameEstimateMs = 150;  // the window manager's answer on a loaded machine
+constexpr int kTitleGrip = 40;         // logical px of a title bar's width enough to drag it by
 
 int floorDiv(qreal v, qreal dpr) { return int(std::floor(v / dpr + 1e-9)); }
 int ceilDiv(qreal v, qreal dpr) { return int(std::ceil(v / dpr - 1e-9)); }
@@ -29,7 +32,54 @@ qreal ratioAt(const QWidget *window, const QPoint &logical)
     return window->devicePixelRatioF();
 }
 
+// The work area of every screen: what panels and docks leave of it, as the
+// window manager tells (_NET_WORKAREA, which Qt reads).
+std::vector<QRect> workAreas()
+{
+    std::vector<QRect> areas;
+    for (const QScreen *s : QGuiApplication::screens())
+        areas.push_back(s->availableGeometry());
+    return areas;
+}
+
+// The least move of [from, from + length) that puts at least need of it
+// in [lo, hi).
+int64_t overlapShift(int64_t from, int64_t length, int64_t need, int64_t lo, int64_t hi)
+{
+    if (std::min(from + length, hi) - std::max(from, lo) >= need)
+        return 0;
+    return from + length - need < lo ? lo + need - (from + length) : hi - need - from;
+}
+
 } // namespace
+
+QRect ShowTitleBar(const QRect &outer, int titleHeight, const std::vector<QRect> &workAreas)
+{
+    if (titleHeight <= 0)
+        return outer;
+    bool found = false;
+    int64_t bestX = 0, bestY = 0;
+    for (const QRect &a : workAreas) {
+        if (a.isEmpty())
+            continue;
+        const int64_t top = a.y();
+        const int64_t bottom = int64_t(a.y()) + a.height();
+        const int64_t height = std::min<int64_t>(titleHeight, a.height());
+        // Half of its height is enough to take hold of; less is moved all in.
+        const int64_t shown = std::min(int64_t(outer.y()) + height, bottom) - std::max<int64_t>(outer.y(), top);
+        int64_t dy = 0;
+        if (2 * shown < height)
+            dy = outer.y() < top ? top - outer.y() : bottom - height - outer.y();
+        const int64_t need = std::min<int64_t>({kTitleGrip, outer.width(), a.width()});
+        const int64_t dx = overlapShift(outer.x(), outer.width(), need, a.x(), int64_t(a.x()) + a.width());
+        if (!found || std::abs(dx) + std::abs(dy) < std::abs(bestX) + std::abs(bestY)) {
+            found = true;
+            bestX = dx;
+            bestY = dy;
+        }
+    }
+    return found ? outer.translated(int(bestX), int(bestY)) : outer;
+}
 
 QSize ClientSizeForOuter(const QSize &outer, const QMargins &frame, qreal dpr)
 {
@@ -69,6 +119,13 @@ void WindowPlacement::apply(const QRect &outer)
     if (!w)
         return;
     m_wanted = outer;
+    // At a scale above 1 Qt writes an unset base size into the size hints
+    // as -1 times the scale, beside a resize increment of the scale;
+    // fluxbox reads the base as unsigned and makes the window 65534 pixels
+    // a side. A base of 0 is what the ICCCM means by none.
+    w->winId();
+    if (QWindow *handle = w->windowHandle())
+        handle->setBaseSize(QSize(0, 0));
     const qreal dpr = ratioAt(w, outer.center());
     platform::X11 *x = platform::X11::instance();
     QMargins frame;
@@ -106,6 +163,7 @@ void WindowPlacement::apply(const QRect &outer)
                              qRound(m.bottom() * dpr));
         }
     }
+    m_wanted = ShowTitleBar(outer, ceilDiv(frame.top(), dpr), workAreas());
     place(frame, dpr);
     m_placed = true;
     emit placed();
@@ -120,8 +178,11 @@ void WindowPlacement::frameTold()
     platform::X11 *x = platform::X11::instance();
     const auto told = x && m_window ? x->frameExtents(m_window) : std::nullopt;
     m_checkFrame = !told;
-    if (told && m_window)
-        place(*told, ratioAt(m_window, m_wanted.center()));
+    if (told && m_window) {
+        const qreal dpr = ratioAt(m_window, m_wanted.center());
+        m_wanted = ShowTitleBar(m_wanted, ceilDiv(told->top(), dpr), workAreas());
+        place(*told, dpr);
+    }
     m_placed = true;
     emit placed();
 }
@@ -148,14 +209,27 @@ void WindowPlacement::place(const QMargins &frame, qreal dpr)
 // stored outer bounds want it, unless the user has moved or resized it.
 void WindowPlacement::frameKnown()
 {
+    // Qt's xcb plugin maps a window it is asked to move while iconic, and
+    // fluxbox tells the frame of a window started minimized only then: the
+    // move waits for the first restore.
+    if (m_window && m_window->isMinimized()) {
+        m_frameAtRestore = true;
+        return;
+    }
     m_checkFrame = false;
+    m_frameAtRestore = false;
     platform::X11 *x = platform::X11::instance();
     if (!m_window || !x)
         return;
     const auto real = x->frameExtents(m_window);
-    if (!real || *real == m_assumed || m_window->geometry() != m_applied)
+    if (!real || m_window->geometry() != m_applied)
         return;
-    place(*real, ratioAt(m_window, m_wanted.center()));
+    const qreal dpr = ratioAt(m_window, m_wanted.center());
+    const QRect wanted = ShowTitleBar(m_wanted, ceilDiv(real->top(), dpr), workAreas());
+    if (*real == m_assumed && wanted == m_wanted)
+        return;
+    m_wanted = wanted;
+    place(*real, dpr);
 }
 
 QRect WindowPlacement::outer() const
@@ -182,6 +256,8 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         case QEvent::WindowStateChange:
             if (m_window->isVisible())
                 m_settle.start();
+            if (m_frameAtRestore && !m_window->isMinimized())
+                frameKnown();
             break;
         default:
             break;

@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QTimer>
 
+#include <vector>
+
 class QWidget;
 
 namespace ondrel {
@@ -28,6 +30,15 @@ QSize ClientSizeForOuter(const QSize &outer, const QMargins &frame, qreal dpr);
 // of the size rounded up, the inverse of ClientSizeForOuter.
 QRect OuterForClient(const QPoint &origin, const QSize &client, const QMargins &frame, qreal dpr);
 
+// Where a window of outer bounds (logical pixels) shows its title bar, the
+// top titleHeight pixels of its frame: where it is when at least half of the
+// title bar's height and 40 pixels of its width (all of it, when narrower)
+// lie in one of workAreas; else moved just enough that all of its height
+// and those 40 pixels do, toward the work area that needs the least move:
+// down or up, and left or right when too little of its width meets it. The size never changes. titleHeight
+// 0 (no frame to drag) or no work areas: outer as it is.
+QRect ShowTitleBar(const QRect &outer, int titleHeight, const std::vector<QRect> &workAreas);
+
 class WindowPlacement : public QObject {
     Q_OBJECT
 public:
@@ -36,9 +47,10 @@ public:
 
     // Before the window is first shown: its frame goes to outer's top left
     // and the window takes outer's size, frame included, with the frame the
-    // window manager says it will draw. Its answer comes through the event
-    // loop: placed() tells when the window may be shown. When it could not
-    // say in time, the client area is made good once the real frame is known.
+    // window manager says it will draw, and moved where the screens' work
+    // areas show its title bar (ShowTitleBar). The answer comes through the
+    // event loop: placed() tells when the window may be shown. When it could
+    // not say in time, both are made good once the real frame is known.
     void apply(const QRect &outer);
     // apply has put the window at its place (at once without a window
     // manager that tells frames).
@@ -71,6 +83,7 @@ private:
     QRect m_applied;        // the client area as placed
     QMargins m_assumed;     // device pixels
     bool m_checkFrame = false; // the frame was assumed, not told
+    bool m_frameAtRestore = false; // told while minimized: applied at the restore
     bool m_asking = false;     // the window manager was asked and has not answered
     bool m_placed = false;
     QTimer m_frameWait;        // how long an answer is waited for

@@ -136,16 +136,37 @@ void setStackingFlag(QWidget *window, Qt::WindowType flag, Qt::WindowType opposi
     HintKeeper::of(window)->writeIconName();
 }
 
+// _WIN_LAYER's layers.
+constexpr uint32_t kWinLayerBelow = 2;
+constexpr uint32_t kWinLayerNormal = 4;
+constexpr uint32_t kWinLayerAbove = 6;
+
+// The state asked of the window manager as well, once there is a native
+// window, in both the EWMH and the older GNOME words: icewm keeps a window
+// that was mapped with Keep Below on below until its layer is asked back.
+void writeStacking(QWidget *window, const char *state, const char *opposite, uint32_t layer, bool on)
+{
+    X11 *x = X11::instance();
+    if (!window || !x || !x->available() || !window->window()->internalWinId())
+        return;
+    x->setWindowStates(window, {state}, on);
+    if (on)
+        x->setWindowStates(window, {opposite}, false);
+    x->setWinLayer(window, on ? layer : kWinLayerNormal);
+}
+
 } // namespace
 
 void SetKeepAbove(QWidget *window, bool on)
 {
     setStackingFlag(window, Qt::WindowStaysOnTopHint, Qt::WindowStaysOnBottomHint, on);
+    writeStacking(window, "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_BELOW", kWinLayerAbove, on);
 }
 
 void SetKeepBelow(QWidget *window, bool on)
 {
     setStackingFlag(window, Qt::WindowStaysOnBottomHint, Qt::WindowStaysOnTopHint, on);
+    writeStacking(window, "_NET_WM_STATE_BELOW", "_NET_WM_STATE_ABOVE", kWinLayerBelow, on);
 }
 
 namespace {

@@ -420,11 +420,10 @@ void X11::setWindowStates(QWidget *window, const QList<QByteArray> &states, bool
         if (const uint32_t a = atom(s.constData()))
             wanted.push_back(a);
     if (d->managed(window)) {
-        // Mapped or iconic: a request to the window manager.
-        for (size_t i = 0; i < wanted.size(); i += 2) {
-            const uint32_t second = i + 1 < wanted.size() ? wanted[i + 1] : 0;
-            d->clientMessage(id, netState, {on ? 1u : 0u, wanted[i], second, kSourceApplication});
-        }
+        // Mapped or iconic: a request to the window manager, one state a
+        // request, which every window manager reads.
+        for (uint32_t a : wanted)
+            d->clientMessage(id, netState, {on ? 1u : 0u, a, 0, kSourceApplication});
     } else {
         std::vector<uint32_t> now = d->cardinals(id, netState, XCB_ATOM_ATOM, 1024);
         for (uint32_t a : wanted) {
@@ -437,6 +436,19 @@ void X11::setWindowStates(QWidget *window, const QList<QByteArray> &states, bool
         xcb_change_property(d->c, XCB_PROP_MODE_REPLACE, id, netState, XCB_ATOM_ATOM, 32,
                             uint32_t(now.size()), now.data());
     }
+    xcb_flush(d->c);
+}
+
+void X11::setWinLayer(QWidget *window, uint32_t layer)
+{
+    const xcb_window_t id = nativeId(window);
+    const uint32_t winLayer = atom("_WIN_LAYER");
+    if (!d->c || id == XCB_NONE || winLayer == XCB_NONE || !d->managed(window))
+        return;
+    const auto protocols = d->cardinals(d->screen->root, atom("_WIN_PROTOCOLS"), XCB_ATOM_ATOM, 1024);
+    if (std::find(protocols.begin(), protocols.end(), winLayer) == protocols.end())
+        return;
+    d->clientMessage(id, winLayer, {layer, XCB_CURRENT_TIME});
     xcb_flush(d->c);
 }
 

@@ -108,6 +108,11 @@ public:
     // minimized included), else the window's own property, which Qt keeps
     // when it maps the window.
     void setWindowStates(QWidget *window, const QList<QByteArray> &states, bool on);
+    // The window's layer in the older GNOME hints (_WIN_LAYER: 2 below, 4
+    // normal, 6 above), asked of a window manager that lists them in
+    // _WIN_PROTOCOLS while it manages the window; nothing otherwise. icewm
+    // keeps a window mapped with _NET_WM_STATE_BELOW below until told so.
+    void setWinLayer(QWidget *window, uint32_t layer);
     // On every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) or on the current one.
     void setOnAllDesktops(QWidget *window, bool on);
 

@@ -36,6 +36,7 @@ std::optional<X11::PixmapGeometry> X11::pixmapGeometry(uint32_t) { return std::n
 std::optional<X11::PixelFormat> X11::pixelFormat(int) { return std::nullopt; }
 std::optional<X11::ZPixmapBytes> X11::zPixmapBytes(uint32_t, const QRect &) { return std::nullopt; }
 void X11::setWindowStates(QWidget *, const QList<QByteArray> &, bool) {}
+void X11::setWinLayer(QWidget *, uint32_t) {}
 void X11::setOnAllDesktops(QWidget *, bool) {}
 std::optional<QMargins> X11::frameExtents(const QWidget *) { return std::nullopt; }
 bool X11::requestFrameExtents(QWidget *) { return false; }

@@ -108,6 +108,8 @@ private slots:
     void fontHeights();
     void tinyClients_data();
     void tinyClients();
+    void noteBand_data();
+    void noteBand();
 };
 
 void TestLayout::units_data()
@@ -387,6 +389,49 @@ void TestLayout::tinyClients()
     // The same input gives the same layout.
     const PageLayout again = Relayout(width, height, NeverFits());
     QVERIFY(AllRects(again) == AllRects(l));
+}
+
+void TestLayout::noteBand_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("first start 320 x 240") << 320 << 240;
+    QTest::newRow("560 x 420") << 560 << 420;
+    QTest::newRow("wide and low 1200 x 200") << 1200 << 200;
+    QTest::newRow("narrow and tall 200 x 900") << 200 << 900;
+    QTest::newRow("a few pixels") << 20 << 20;
+}
+
+// With a note to show, each cell's band lies at the bottom of its inner area,
+// under the number and apart from it, and its font fits the sample; without
+// one the layout is what it always was.
+void TestLayout::noteBand()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const std::string_view sample = "仏滅 彼岸入り";
+    const PageLayout plain = Relayout(width, height, ProportionalWidth);
+    const PageLayout l = Relayout(width, height, ProportionalWidth, sample);
+    QCOMPARE(plain.noteFontHeight, 0);
+    for (const Rect &r : plain.daynote)
+        QCOMPARE(r, Rect{});
+    QCOMPARE(AllRects(Relayout(width, height, ProportionalWidth, {})), AllRects(plain));
+    QCOMPARE(l.daywaku, plain.daywaku);
+    for (int n = 0; n < kCellCount; ++n) {
+        const Rect &note = l.daynote[n], &number = l.dayp[n], &frame = l.daywaku[n];
+        const QByteArray at = QByteArray::number(n);
+        QVERIFY2(note.width >= 0 && note.height >= 0 && number.height >= 0, at);
+        QVERIFY2(note.height == 0 || note.top >= number.bottom(), at); // below the number, never over it
+        if (note.width > 0 && note.height > 0) // inside the frame's bevel
+            QVERIFY2(note.left >= frame.left && note.right() <= frame.right() && note.bottom() <= frame.bottom() - 2, at);
+        if (plain.dayp[n].top >= frame.top) // a number taller than its cell is centred on it, as always
+            QVERIFY2(number.top >= frame.top, at);
+        QVERIFY2(number.height <= plain.dayp[n].height, at);
+    }
+    if (l.daynote[0].height > 0)
+        QVERIFY(ProportionalWidth(l.noteFontHeight, sample) < l.daynote[0].width);
+    // The number fits the room above the band.
+    QVERIFY(std::abs(l.dayFontHeight) <= std::abs(plain.dayFontHeight));
 }
 
 QTEST_GUILESS_MAIN(TestLayout)

@@ -27,7 +27,9 @@ A test script looks like this:
 Running `python3 test_x.py PROGRAM [RESULTS_DIR]` runs each test function in
 a Session of its own: a fresh temporary directory holding a copy of PROGRAM
 (the program keeps ONDREL.INI beside itself, so the file lands there), an
-Xvfb on a free display and openbox on it. Everything the session started is
+Xvfb on a free display and a window manager on it: openbox, or the one
+ONDREL_E2E_WM names, or the one harness.under(wm, test) gives a test
+(WINDOW_MANAGERS lists them). Everything the session started is
 killed when the function returns or raises, and the directory is removed.
 A check failing does not stop the function; an exception does (counted as
 one failure, with its traceback). The script ends with "N passed, N failed"
@@ -44,7 +46,7 @@ Session, in the order a test usually uses it:
   env                           a dict of more environment variables for the
                                 program and every tool the session runs
   write_ini(text_or_bytes)      pre-writes ONDREL.INI (str is encoded cp932)
-  launch(faketime=None, args=(), env=None)
+  launch(faketime=None, args=(), env=None, address_space=None)
                                 starts the program; faketime is a libfaketime
                                 time such as "@2026-05-04 23:59:57" (a
                                 running clock starting at that local time);
@@ -73,7 +75,8 @@ Session, in the order a test usually uses it:
                                 display (closed at teardown)
   start_tray() -> Popen          trayer, an XEmbed system tray, once it owns
                                 the tray selection
-  tray_icon() -> Rect or None   where the program's icon sits in the tray
+  tray_icon() -> Rect or None   where the program's icon sits in a tray
+  wm_tray()                     whether the window manager has a tray of its own
   wait_exit(timeout) -> exit code
   read_ini() -> Ini; ini_bytes() -> bytes
   check(cond, what), check_eq(actual, expected, what)
@@ -87,6 +90,7 @@ of w x h, in client coordinates, so tests can aim clicks and crop pixels.
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -166,6 +170,18 @@ class Rect:
 
 
 SCREEN = Rect(0, 0, SCREEN_W, SCREEN_H)
+TRAY_ICON_MAX = 64  # px: a tray slot; the calendar's own windows are larger
+
+# The window managers a session can run, each as a user's session starts it
+# (MARKER: a file openbox touches once it is up). fluxbox and icewm bring
+# their own panel with a system tray; openbox and metacity have none, and
+# metacity is a compositing manager too.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable", "--startup", "touch MARKER"],
+    "fluxbox": ["fluxbox"],
+    "icewm": ["icewm"],
+    "metacity": ["metacity"],
+}
 
 
 class Layout:
@@ -340,7 +356,8 @@ class Session(Checks):
     """One fresh directory, X server, window manager and (once launched)
     program. Use as a context manager; teardown kills all of them."""
 
-    def __init__(self, program, results_dir, name):
+    def __init__(self, program, results_dir, name, wm=None):
+        self.wm = wm or os.environ.get("ONDREL_E2E_WM") or "openbox"
         self.program_src = os.path.abspath(program)
         self.name = name
         self.results = os.path.join(results_dir, name)
@@ -378,9 +395,12 @@ class Session(Checks):
         self.teardown()
         return False
 
-    def _spawn(self, name, argv, env=None, **kw):
-        proc = subprocess.Popen(argv, env=env, start_new_session=True,
-                                preexec_fn=_die_with_parent, **kw)
+    def _spawn(self, name, argv, env=None, address_space=None, **kw):
+        def prepare():
+            _die_with_parent()
+            if address_space:
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+        proc = subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=prepare, **kw)
         self.procs.append((name, proc))
         return proc
 
@@ -405,11 +425,29 @@ class Session(Checks):
         else:
             raise HarnessError("Xvfb did not start")
         log("Xvfb on :%d" % self.display)
-        marker = os.path.join(self.dir, "openbox-ready")
-        self._spawn("openbox", ["openbox", "--sm-disable", "--startup", "touch " + marker],
-                    env=self._env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._wait(lambda: os.path.exists(marker), 20, "openbox start-up")
-        log("openbox ready")
+        self._start_wm()
+
+    def _start_wm(self):
+        if self.wm not in WINDOW_MANAGERS:
+            raise HarnessError("no such window manager in the harness: %s" % self.wm)
+        marker = os.path.join(self.dir, "wm-ready")
+        argv = [a.replace("MARKER", marker) for a in WINDOW_MANAGERS[self.wm]]
+        self._spawn(self.wm, argv, env=self._env(), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        if self.wm == "openbox":
+            self._wait(lambda: os.path.exists(marker), 20, "openbox start-up")
+        else:
+            # The others say nothing: they are up once they have put their
+            # check window on the root.
+            self._wait(self._wm_ready, 20, "%s start-up" % self.wm)
+            time.sleep(0.5)  # the panel and the rest of its start-up
+        log("%s ready" % self.wm)
+
+    def _wm_ready(self):
+        d = self.x_display()
+        root = d.screen().root
+        prop = root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), X.AnyPropertyType)
+        return bool(prop and len(prop.value) and prop.value[0])
 
     def _start_xvfb(self):
         """Starts an Xvfb that picks a free display and writes its number to
@@ -495,10 +533,11 @@ class Session(Checks):
         return self._spawn(os.path.basename(argv[0]), list(argv), env=self._env(),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def launch(self, faketime=None, args=(), env=None):
+    def launch(self, faketime=None, args=(), env=None, address_space=None):
         """Starts the program in its directory (nothing is passed to it but
         DISPLAY, XDG_RUNTIME_DIR and what env adds; HOME is an empty
-        directory of the session)."""
+        directory of the session). address_space: a limit in bytes for a
+        test whose failure could take the shared machine's memory."""
         if self.app is not None and self.app.poll() is None:
             raise HarnessError("the program is still running")
         extra = env or {}
@@ -515,7 +554,7 @@ class Session(Checks):
         self.runs += 1
         logpath = os.path.join(self.results, "program-%d.log" % self.runs)
         self.app_log = open(logpath, "wb")
-        self.app = self._spawn("ondrel", argv, env=env, cwd=self.dir,
+        self.app = self._spawn("ondrel", argv, env=env, cwd=self.dir, address_space=address_space,
                                stdout=self.app_log, stderr=subprocess.STDOUT)
         self.launched_at = time.monotonic()
         log("started %s (run %d%s), output in %s" % (
@@ -768,8 +807,9 @@ class Session(Checks):
         return tray
 
     def tray_icon(self):
-        """The screen rectangle of the program's window embedded in trayer's
-        panel (WM_CLASS class "Ondrel"), or None."""
+        """The screen rectangle of the program's icon embedded in a system tray
+        (trayer's, or a window manager's own): a small window of WM_CLASS
+        class "Ondrel" somewhere in the tree, or None."""
         # A window that goes while xwininfo walks the tree fails it: ask again.
         for attempt in range(5):
             res = subprocess.run(["xwininfo", "-root", "-tree"], env=self._env(), capture_output=True,
@@ -778,20 +818,20 @@ class Session(Checks):
                 break
             time.sleep(0.1)
         out = res.stdout.decode("utf-8", errors="replace")
-        panel_depth = None
         for line in out.splitlines():
-            depth = len(line) - len(line.lstrip())
-            if panel_depth is not None and depth <= panel_depth:
-                panel_depth = None
-            if '("panel" "trayer")' in line:
-                panel_depth = depth
-            elif panel_depth is not None and re.search(r'\("[^"]*" "Ondrel"\)', line):
-                m = re.search(r"(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
-                if m:
-                    w, h, x, y = (int(v) for v in m.groups())
-                    if w > 1 and h > 1:
-                        return Rect(x, y, w, h)
+            if not re.search(r'\("[^"]*" "Ondrel"\)', line):
+                continue
+            m = re.search(r"(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
+            if m:
+                w, h, x, y = (int(v) for v in m.groups())
+                if 1 < w <= TRAY_ICON_MAX and 1 < h <= TRAY_ICON_MAX:
+                    return Rect(x, y, w, h)
         return None
+
+    def wm_tray(self):
+        """Whether the window manager brought a system tray of its own
+        (fluxbox's toolbar, icewm's taskbar)."""
+        return self.selection_owner("_NET_SYSTEM_TRAY_S0") not in (0, X.NONE)
 
     def wm_close(self, wid):
         client_message(self.x_display(), wid, "_NET_CLOSE_WINDOW", [0, 2])
@@ -828,6 +868,16 @@ def _unescape(s):
     return raw.decode("utf-8", errors="replace")
 
 
+def under(wm, test):
+    """test run in a session of window manager wm (see WINDOW_MANAGERS)."""
+    def run(t):
+        return test(t)
+    run.__name__ = "%s_%s" % (test.__name__, wm)
+    run.__doc__ = test.__doc__
+    run.wm = wm
+    return run
+
+
 def main(tests):
     if len(sys.argv) < 2:
         print("usage: %s PROGRAM [RESULTS_DIR]" % sys.argv[0])
@@ -842,17 +892,22 @@ def main(tests):
         "ONDREL_E2E_RESULTS",
         os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(program))),
                      "e2e-results"))
+    if os.environ.get("ONDREL_E2E_WM"):
+        script += "-" + os.environ["ONDREL_E2E_WM"]  # the same script under another manager beside it
     results = os.path.join(results, script)
     os.makedirs(results, exist_ok=True)
     # ctest's timeout sends SIGTERM first: turn it into teardown
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     passed = failed = 0
+    only = os.environ.get("ONDREL_E2E_TESTS")  # a regular expression: run only the tests it finds
+    if only:
+        tests = [test for test in tests if re.search(only, test.__name__)]
     try:
         for test in tests:
             print("== %s" % test.__name__, flush=True)
             session = None
             try:
-                with Session(program, results, test.__name__) as session:
+                with Session(program, results, test.__name__, getattr(test, "wm", None)) as session:
                     test(session)
             except Exception:
                 traceback.print_exc()

@@ -126,7 +126,7 @@ def stored_positions(t):
     are; one that no screen shows is brought onto the screen with its title
     bar there to drag it by."""
     cases = [
-        ("partly off the left and top", (-40, -15, 320, 240), True),
+        ("partly off the left and top", (-40, -8, 320, 240), True),  # most of the title bar shows
         ("partly off the right and bottom", (1100, 700, 320, 240), True),
         ("large", (10, 30, 900, 600), True),
         ("wholly outside the screen", (5000, 4000, 320, 240), False),

@@ -214,6 +214,9 @@ def late_tray(t):
     t.launch()
     wid = t.wait_window()
     time.sleep(2.0)
+    if t.wm_tray():
+        own_tray(t, wid)
+        return
     t.check(t.tray_icon() is None, "no tray, no icon")
     for label in ("a tray started late", "the tray restarted"):
         tray = t.start_tray()
@@ -238,12 +241,37 @@ def late_tray(t):
     t.check_eq(t.wait_exit(10), 0, "closes normally")
 
 
+def own_tray(t, wid):
+    """A window manager with a tray of its own (fluxbox, icewm): the icon is
+    in it from the start; no other tray can start while it holds the tray."""
+    icon = t.wait_until(t.tray_icon, timeout=10)
+    if not t.check(icon is not None, "%s's own tray has the icon" % t.wm):
+        return
+    img, drawn = t.shot_until("own-tray", lambda im: len(im.colors(icon)) > 2, timeout=5)
+    t.check(drawn, "the icon is drawn (%d colours)" % len(img.colors(icon)))
+    popup = open_menu(t, lambda: t.click(*icon.center, button=3))
+    if t.check(popup is not None, "the icon's menu opens"):
+        dismiss(t, popup, "Escape")
+    t.close(wid)
+    t.check_eq(t.wait_exit(10), 0, "closes normally")
+
+
 TOGGLES = [  # label, Up presses from the menu's end, key, what the window manager shows
     ("On All Desktops", 15, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
     ("Keep Below Windows", 14, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
     ("Hide from Taskbar", 13, "HideTaskbar",
-     lambda t, wid: {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= t.net_wm_state(wid)),
+     lambda t, wid: supported(t, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+     <= t.net_wm_state(wid)),
 ]
+
+
+def supported(t, names):
+    """Those of names the window manager lists in _NET_SUPPORTED (fluxbox has
+    no pagers, and no _NET_WM_STATE_SKIP_PAGER)."""
+    d = t.x_display()
+    prop = d.screen().root.get_full_property(d.intern_atom("_NET_SUPPORTED"), 0)
+    listed = {d.get_atom_name(a) for a in (prop.value if prop else [])}
+    return {n for n in names if n in listed}
 
 
 def icon_names(t, wid):
@@ -252,6 +280,9 @@ def icon_names(t, wid):
 
 
 def desktop_toggles(t):
+    # A wallpaper, as a desktop has: under a compositing manager (metacity's)
+    # a window without one is translucent and kept below whatever the toggle says.
+    t.run("hsetroot", "-solid", "#2a3f54")
     t.write_ini(placement_ini(300, 200, 320, 240))
     t.launch()
     wid = t.wait_window()

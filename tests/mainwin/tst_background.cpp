@@ -33,6 +33,8 @@ public:
     bool fetch(const QRect &area, Backdrop &out) override
     {
         areas.append(area);
+        if (qint64(area.width()) * area.height() > kMostPixels)
+            return false; // a failing bound fails fast, without gigabytes
         if (translucent) {
             out.kind = Backdrop::Kind::Translucent;
             out.colour = QColor(0x20, 0x40, 0x60);
@@ -47,6 +49,7 @@ public:
     }
     void watch(std::function<void()> changed) override { notify = std::move(changed); }
 
+    static constexpr qint64 kMostPixels = 4096 * 4096;
     QList<QRect> areas;
     std::function<void()> notify;
     bool translucent = false;
@@ -143,6 +146,8 @@ private slots:
     void composition();
     void paintsOnlyTheRegion_data();
     void paintsOnlyTheRegion();
+    void boundedToTheScreen_data();
+    void boundedToTheScreen();
     void translucency_data();
     void translucency();
     void repaints_data();
@@ -157,7 +162,7 @@ void TestBackground::composition_data()
     QTest::newRow("at the root's origin") << QPoint(0, 0) << 1.0;
     QTest::newRow("inside the screen") << QPoint(123, 45) << 1.0;
     QTest::newRow("off the left and top") << QPoint(-17, -9) << 1.0;
-    QTest::newRow("far off the left") << QPoint(-39, 700) << 1.0;
+    QTest::newRow("far off the left") << QPoint(-39, 570) << 1.0;
     QTest::newRow("2x at the origin") << QPoint(0, 0) << 2.0;
     QTest::newRow("2x inside") << QPoint(301, 77) << 2.0;
     QTest::newRow("2x negative, odd device origin") << QPoint(-17, -9) << 2.0;
@@ -175,10 +180,13 @@ void TestBackground::composition()
     image.fill(Qt::black);
     window.render(&image);
 
-    // Every device pixel outside the opaque panel is the root pixel under it.
+    // Every device pixel outside the opaque panel is the root pixel under it,
+    // where a screen shows it; nothing is painted beyond the screens.
     const QRect panel((QPointF(window.panel->pos()) * dpr).toPoint(), (QSizeF(window.panel->size()) * dpr).toSize());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QString mismatch = firstMismatch(image, [&](int x, int y) {
-        return wallpaperAt(origin.x() + x, origin.y() + y);
+        const QPoint root = origin + QPoint(x, y);
+        return screen.contains(root) ? wallpaperAt(root.x(), root.y()) : 0xff000000u;
     }, panel);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // The panel hides the wallpaper where it stands.
@@ -217,6 +225,38 @@ void TestBackground::paintsOnlyTheRegion()
         return deviceArea.contains(x, y) ? wallpaperAt(origin.x() + x, origin.y() + y) : 0xff00ff00u;
     });
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// A window the window manager made far larger than the desktop, or put
+// beside it: only what a screen shows is asked for.
+void TestBackground::boundedToTheScreen_data()
+{
+    QTest::addColumn<QPoint>("origin");
+    QTest::addColumn<QRect>("region");      // logical
+    QTest::addColumn<QList<QRect>>("asked"); // root device pixels
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTest::newRow("32767 a side") << QPoint(200, 180) << QRect(0, 0, 32767, 32767)
+                                  << QList<QRect>{QRect(QPoint(200, 180), screen.bottomRight())};
+    QTest::newRow("over the top left") << QPoint(-30000, -30000) << QRect(0, 0, 32767, 32767)
+                                       << QList<QRect>{screen};
+    QTest::newRow("beside the screen") << QPoint(screen.right() + 1, 0) << QRect(0, 0, 300, 200)
+                                       << QList<QRect>{};
+}
+
+void TestBackground::boundedToTheScreen()
+{
+    QFETCH(QPoint, origin);
+    QFETCH(QRect, region);
+    QFETCH(QList<QRect>, asked);
+    Service service;
+    TestWindow window(service.wallpaper.get(), origin);
+    service.source->areas.clear();
+    QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        window.background->paint(p, QRegion(region));
+    }
+    QCOMPARE(service.source->areas, asked);
 }
 
 void TestBackground::translucency_data()

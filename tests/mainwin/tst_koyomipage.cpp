@@ -145,10 +145,11 @@ void TestKoyomiPage::notesAndHints()
 
 void TestKoyomiPage::eraYearCaption()
 {
-    FormFixture f({2019, 5, 1, 9, 0, 0});
+    FormFixture f({2019, 5, 1, 9, 0, 0}, StartedProfile() + "[Month5]\r\n3=10 holiday\r\n");
     TCalendarForm &form = f.create();
     Flip(form, CmdWareki);
     QCOMPARE(f.label("datep")->text(), U("令和元年05月01日"));
+    QCOMPARE(form.labelColor(f.cellOf(3)), form.fontOptions().fontColor2); // the page stays decorated
     f.clickDay(f.cellOf(30));
     QCOMPARE(f.label("datep")->text(), U("令和元年05月30日"));
     form.datebtn1Click(); // April: still 平成

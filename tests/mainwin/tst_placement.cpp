@@ -3,7 +3,8 @@
 // that frames its windows: the frame lands where the file says, and a start
 // and a close that change nothing write the same numbers, so the window does
 // not creep by the size of its frame. A move is kept about a second after
-// it ends, without a close.
+// it ends, without a close. A title bar hidden by a panel or the screen's
+// edge is brought just into the work area.
 
 #include <QWindow>
 #include <QtTest>
@@ -23,6 +24,8 @@ private slots:
     void framedWindowDoesNotCreep_data();
     void framedWindowDoesNotCreep();
     void settledMoveIsKept();
+    void showTitleBar_data();
+    void showTitleBar();
 };
 
 void TestPlacement::outerAndClientRoundTrip_data()
@@ -111,6 +114,37 @@ void TestPlacement::settledMoveIsKept()
     QCOMPARE(QFileInfo(p.path).lastModified(), before.lastModified());
     form.reset(); // no close: as if the program had been killed
     QCOMPARE(p.bytes(), FirstCloseFile(200, 150, outer.width(), outer.height()));
+}
+
+void TestPlacement::showTitleBar_data()
+{
+    QTest::addColumn<QRect>("outer");
+    QTest::addColumn<int>("title");
+    QTest::addColumn<QPoint>("expected"); // the frame's new corner
+    // A screen with a 24-pixel panel along its top, and a second one right of it.
+    QTest::newRow("showing stays") << QRect(250, 130, 320, 240) << 20 << QPoint(250, 130);
+    QTest::newRow("above the screen, a few pixels showing") << QRect(200, -230, 320, 240) << 20
+                                                            << QPoint(200, 24);
+    QTest::newRow("under the panel") << QRect(300, 10, 320, 240) << 20 << QPoint(300, 24);
+    QTest::newRow("half under the panel stays") << QRect(300, 14, 320, 240) << 20 << QPoint(300, 14);
+    QTest::newRow("less than half showing") << QRect(300, -11, 320, 240) << 20 << QPoint(300, 24);
+    QTest::newRow("most of it below the bottom") << QRect(200, 792, 320, 240) << 20 << QPoint(200, 780);
+    QTest::newRow("leaning over the left edge") << QRect(-150, 200, 320, 240) << 20 << QPoint(-150, 200);
+    QTest::newRow("10 pixels left of the left edge") << QRect(-310, 200, 320, 240) << 20 << QPoint(-280, 200);
+    QTest::newRow("narrow, 5 pixels showing") << QRect(-15, 200, 20, 100) << 20 << QPoint(0, 200);
+    QTest::newRow("top of the second screen, no panel") << QRect(1500, 0, 320, 240) << 20 << QPoint(1500, 0);
+    QTest::newRow("across both, shown on the second") << QRect(1200, 10, 320, 240) << 20 << QPoint(1200, 10);
+    QTest::newRow("no frame: nothing to drag") << QRect(200, -230, 320, 240) << 0 << QPoint(200, -230);
+}
+
+void TestPlacement::showTitleBar()
+{
+    QFETCH(QRect, outer);
+    QFETCH(int, title);
+    QFETCH(QPoint, expected);
+    const std::vector<QRect> areas = {QRect(0, 24, 1280, 776), QRect(1280, 0, 1024, 768)};
+    QCOMPARE(ShowTitleBar(outer, title, areas), QRect(expected, outer.size()));
+    QCOMPARE(ShowTitleBar(outer, title, {}), outer);
 }
 
 QTEST_MAIN(TestPlacement)
