@@ -258,6 +258,9 @@ def radicale_account(t):
     msg = maybe_window(t, MESSAGE, 10)
     t.check(msg is not None, "the next start tells today's event of the account")
     t.check(not t.find_windows("^パスワード$"), "no password asked")
+    if msg:
+        t.wm_close(msg)  # modal, as the message at midnight is
+        t.wait_gone(msg)
     t.close(wid)
     t.wait_exit(10)
 
