@@ -153,13 +153,11 @@ std::string ProfileText::fromBody(std::string_view text, std::size_t maxChars) c
     text = text.substr(0, text.find('\0'));
     if (!unicode())
         return std::string(text);
-    // Each character gives at least one byte, so no more than maxChars are needed.
+    // Each character gives at least one byte, so no more than maxChars are
+    // needed; counted as fromUtf8 converts them, a broken sequence as one.
     std::size_t end = 0;
-    for (std::size_t chars = 0; end < text.size() && chars < maxChars; ++chars) {
-        std::size_t len = 1;
-        decodeUtf8At(text, end, &len);
-        end += len;
-    }
+    for (std::size_t chars = 0; end < text.size() && chars < maxChars; ++chars)
+        end += sjis::utf8SequenceLength(text.substr(end));
     return sjis::fromUtf8(text.substr(0, end));
 }
 

@@ -67,22 +67,6 @@ bool isTrailByte(unsigned char b)
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
 
-// Length of the UTF-8 sequence starting at s[0], at least 1 and at most s.size().
-std::size_t utf8SequenceLength(std::string_view s)
-{
-    const auto b = static_cast<unsigned char>(s[0]);
-    std::size_t len = 1;
-    if (b >= 0xC0 && b <= 0xDF)
-        len = 2;
-    else if (b >= 0xE0 && b <= 0xEF)
-        len = 3;
-    else if (b >= 0xF0 && b <= 0xF7)
-        len = 4;
-    std::size_t i = 1;
-    while (i < len && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-        ++i;
-    return i;
-}
 
 // Decoding through iconv costs about 16 ns a byte in glibc, and a month's
 // comments are decoded at every page change, so decoding reads a table. The
@@ -219,6 +203,22 @@ private:
 };
 
 } // namespace
+
+std::size_t utf8SequenceLength(std::string_view s)
+{
+    const auto b = static_cast<unsigned char>(s[0]);
+    std::size_t len = 1;
+    if (b >= 0xC0 && b <= 0xDF)
+        len = 2;
+    else if (b >= 0xE0 && b <= 0xEF)
+        len = 3;
+    else if (b >= 0xF0 && b <= 0xF7)
+        len = 4;
+    std::size_t i = 1;
+    while (i < len && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
 
 bool isLeadByte(unsigned char b)
 {

@@ -13,6 +13,12 @@ namespace ondrel::core::sjis {
 // True for a byte that starts a double-byte character (0x81-0x9F, 0xE0-0xFC).
 bool isLeadByte(unsigned char b);
 
+// Length of the UTF-8 character at the start of s (not empty), as fromUtf8
+// and the byte counts below take it: a lead byte with the continuation bytes
+// that follow it, up to as many as it announces; any other byte alone. A
+// truncated sequence is one character, which becomes one '?'.
+std::size_t utf8SequenceLength(std::string_view s);
+
 // UTF-8 to code page 932. A character is stored only in a form that reads
 // back as itself or as a character that looks the same: '¥' (U+00A5) is
 // stored as '￥' (81 8F) and '‾' (U+203E) as '￣' (81 50), since the one-way

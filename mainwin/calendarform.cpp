@@ -23,6 +23,8 @@
 #include "dialogs/icons.h"
 #include "dialogs/reminder.h"
 #include "dialogs/schedule.h"
+#include "dialogs/syncdialog.h"
+#include "entrysync/syncservice.h"
 #include "mainwin/background.h"
 #include "mainwin/dayface.h"
 #include "mainwin/keyboard.h"
@@ -127,6 +129,7 @@ TCalendarForm::TCalendarForm(core::ProfileStore &store, const core::Clock &clock
     };
     createResourceControls();
     FormCreate();
+    startEntrySync();
 }
 
 TCalendarForm::~TCalendarForm() = default;
@@ -385,12 +388,16 @@ void TCalendarForm::dayp0DblClick(int cell)
         return;
     Date.ViewDay = static_cast<uint16_t>(day);
     FillMonthPage(core::kNoDay);
+    const uint16_t day16 = Date.ViewDay;
+    const auto before = std::make_pair(m_schedule.DayFlags[day16], m_schedule.DayComments[day16]);
     if (Tscdlopt *editor = scheduleEditor())
         editor->edit(m_store, Date.ViewMonth, Date.ViewDay, m_schedule);
     // Whatever the editor did, cancelled included.
     ApplyColumnColors();
     LoadMonthSchedule();
     DecorateDays();
+    if (m_sync && before != std::make_pair(m_schedule.DayFlags[day16], m_schedule.DayComments[day16]))
+        m_sync->entryChanged(Date.ViewMonth, day16);
 }
 
 void TCalendarForm::setLabelColor(QLabel *label, core::Color &held, core::Color color)

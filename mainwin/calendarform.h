@@ -49,6 +49,10 @@ class TFontOptionForm;
 class Tscdlopt;
 class WindowMenus;
 class WindowPlacement;
+class TSyncDialog;
+namespace entrysync {
+class SyncService;
+}
 
 inline constexpr char kAppTitle[] = "Ondrel"; // caption, and the application title until the first tick
 
@@ -149,6 +153,12 @@ public:
     // The Calendars dialog: the user's calendars, added, edited, removed,
     // switched on and off and brought up to date.
     void OpenCalendars();
+    // The entries as iCalendar and their sync (entrysyncmenu.cpp).
+    void OpenExportCalendar();
+    void OpenImportCalendar();
+    void OpenSync();
+    void SyncNow();
+    entrysync::SyncService *entrySync() const { return m_sync.get(); }
     void AppMinimized();
     void AppRestored();
 
@@ -256,6 +266,8 @@ private:
     TAboutForm *aboutForm();
     TFontOptionForm *fontOptionForm();
     Tscdlopt *scheduleEditor();
+    void startEntrySync();
+    void entrySyncFinished(bool ok, const QString &status, const QStringList &notes);
 
     core::ProfileStore &m_store;
     const core::Clock &m_clock;
@@ -319,6 +331,8 @@ private:
     TAboutForm *m_about = nullptr;
     TFontOptionForm *m_fontOptions = nullptr;
     Tscdlopt *m_scdlopt = nullptr;
+    std::unique_ptr<entrysync::SyncService> m_sync;
+    std::unique_ptr<TSyncDialog> m_syncDialog;
 };
 
 } // namespace ondrel

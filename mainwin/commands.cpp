@@ -27,6 +27,18 @@ void TCalendarForm::AppMessageHook(unsigned command)
     case CmdCalendars:
         OpenCalendars();
         break;
+    case CmdExportCalendar:
+        OpenExportCalendar();
+        break;
+    case CmdImportCalendar:
+        OpenImportCalendar();
+        break;
+    case CmdSync:
+        OpenSync();
+        break;
+    case CmdSyncNow:
+        SyncNow();
+        break;
     default:
         Toggle(command, ToggleSave::Write);
         break;

@@ -36,6 +36,11 @@ constexpr Appended kAppended[] = {
     {CmdCalendars, "Calendars…"}, // the user's calendars, a group of their own
     {CmdEventReminders, "Event Reminders"},
     {0, nullptr},
+    {CmdExportCalendar, "Export Calendar…"},
+    {CmdImportCalendar, "Import Calendar…"},
+    {CmdSync, "Sync…"},
+    {CmdSyncNow, "Sync Now"},
+    {0, nullptr},
     // The traditional calendar's toggles first, so the items below keep
     // their places counted from the menu's end.
     {CmdRokuyo, "六曜"},

@@ -32,6 +32,10 @@ enum : unsigned {
     CmdKyureki = 0xEFE1,
     CmdWareki = 0xEFE2,
     CmdWeekStartMonday = 0xEFE3,
+    CmdExportCalendar = 0xEFD0, // the entries as iCalendar, and their sync
+    CmdImportCalendar = 0xEFD1,
+    CmdSync = 0xEFD2,
+    CmdSyncNow = 0xEFD3,
     CmdAbout = 0xEFF8,
     CmdEventReminders = 0xEE10, // the user's calendars
     CmdCalendars = 0xEE11,

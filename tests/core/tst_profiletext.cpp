@@ -81,6 +81,11 @@ void TestProfileText::encodings_data()
     QTest::newRow("UTF-8: a read is cut at 254 code-page-932 bytes")
         << u8(kBom + QStringLiteral("[Month5]\r\n5=x") + kana + QStringLiteral("\r\n")) << cp932(QStringLiteral("x") + kana.left(126))
         << u8(kBom + QStringLiteral("[Month5]\r\n5=x") + kana + QStringLiteral("\r\n6=01 予定\r\n"));
+    // A broken sequence is one '?', also when the cut falls near it.
+    const QByteArray broken = QByteArray(250, 'a') + "\xf0\x9f\x98" + QByteArray(10, 'b');
+    const QByteArray brokenFile = u8(kBom) + "[Month5]\r\n5=" + broken + "\r\n";
+    QTest::newRow("UTF-8: a truncated sequence at byte 250 of a long value")
+        << brokenFile << QByteArray(250, 'a') + "?bbb" << brokenFile + u8(QStringLiteral("6=01 予定\r\n"));
 }
 
 void TestProfileText::encodings()

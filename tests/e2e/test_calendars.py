@@ -173,9 +173,9 @@ def open_calendars_dialog(t, wid):
     if popup is None:
         raise harness.HarnessError("no menu opened")
     # From the bottom: About, National Holidays, Show Today, Message Beep,
-    # Font Color/Style, the four traditional calendar's toggles, Event
-    # Reminders, Calendars…
-    t.key(*(["Up"] * 11))
+    # Font Color/Style, the four traditional calendar's toggles, the four
+    # items of the entries' iCalendar and sync, Event Reminders, Calendars…
+    t.key(*(["Up"] * 15))
     dismiss(t, popup, "Return")
     return maybe_window(t, "^カレンダー$", 10)
 

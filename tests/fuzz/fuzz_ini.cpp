@@ -26,8 +26,11 @@
 #include "core/inifile.h"
 #include "core/profilestore.h"
 #include "core/sjis.h"
+#include "decodedstore.h"
 #include "inioracle.h"
 #include "invariant.h"
+
+#include <memory>
 
 namespace {
 
@@ -47,6 +50,17 @@ const char *const kSections[] = {"Position & Size Seting", "Option Seting", "Mon
 const char *const kKeys[] = {"WinPosX", "fontName", "1", "31", "k", "K", "\x83\x61", "IniCheckFlag"};
 
 using ondrel::fuzz::check;
+using ondrel::fuzz::DecodedStore;
+
+// The oracle's reading of one state of the file, made once per state: the
+// lines view the decoded text, so it stays where it was made.
+struct Parsed {
+    explicit Parsed(std::string_view file) : d(oracle::decode(file)), lines(oracle::parse(d)) {}
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+    oracle::Decoded d;
+    std::vector<oracle::Line> lines;
+};
 
 struct Probe {
     std::string section, key;
@@ -108,19 +122,24 @@ int32_t intOf(std::string_view v, int32_t def)
     return static_cast<int32_t>(negative ? 0u - n : n);
 }
 
-// Every probe reads through the store as the oracle reads it.
-void checkReads(MemoryProfileStore &store, const std::vector<Probe> &probes)
+// Every probe reads through the store's reads as the oracle reads it, all
+// from one decoded copy of the store's text (parsed: the oracle's reading of it).
+void checkReads(const MemoryProfileStore &store, const Parsed &parsed, const std::vector<Probe> &probes)
 {
-    const oracle::Decoded d = oracle::decode(store.text());
-    const auto lines = oracle::parse(d);
+    const oracle::Decoded &d = parsed.d;
+    const auto &lines = parsed.lines;
+    DecodedStore reads(store.text());
+    std::vector<std::string> got;
+    got.reserve(probes.size());
     for (const Probe &p : probes) {
         const auto want = oracle::lookup(lines, inFile(d, p.section), inFile(d, p.key), d.charset());
-        const std::string s = store.getString(p.section, p.key, kDefault);
+        const std::string s = reads.getString(p.section, p.key, kDefault);
         check(s == (want ? readBack(d, *want) : std::string(kDefault)), "getString", s, want.value_or(""));
         if (want && want->find('\0') == std::string_view::npos)
-            check(store.getInt(p.section, p.key, kIntDefault) == intOf(*want, kIntDefault), "getInt", *want);
+            check(reads.getInt(p.section, p.key, kIntDefault) == intOf(*want, kIntDefault), "getInt", *want);
         if (!want)
-            check(store.getInt(p.section, p.key, kIntDefault) == kIntDefault, "getInt default", p.section, p.key);
+            check(reads.getInt(p.section, p.key, kIntDefault) == kIntDefault, "getInt default", p.section, p.key);
+        got.push_back(s);
     }
     // The one-pass reader agrees with the single reads, section by section.
     for (std::size_t i = 0; i < probes.size();) {
@@ -128,10 +147,10 @@ void checkReads(MemoryProfileStore &store, const std::vector<Probe> &probes)
         std::size_t j = i;
         for (; j < probes.size() && j < i + 8 && probes[j].section == probes[i].section; ++j)
             keys.push_back(probes[j].key);
-        const auto many = store.getStrings(probes[i].section, keys, kDefault);
+        const auto many = reads.getStrings(probes[i].section, keys, kDefault);
         check(many.size() == keys.size(), "getStrings size");
         for (std::size_t k = 0; k < keys.size(); ++k)
-            check(many[k] == store.getString(probes[i].section, keys[k], kDefault), "getStrings", many[k], keys[k]);
+            check(many[k] == got[i + k], "getStrings", many[k], keys[k]);
         i = j;
     }
 }
@@ -156,13 +175,16 @@ bool mayRefuse(std::string_view section, std::string_view key, std::optional<std
     return key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || endsInLead(key);
 }
 
-void applyOp(MemoryProfileStore &store, std::vector<Probe> &probes, const std::string &section,
-             const std::string &key, std::optional<std::string> value)
+// parsed: the oracle's reading of the store's text, which the op moves on to
+// the text after it.
+void applyOp(MemoryProfileStore &store, std::unique_ptr<Parsed> &parsed, std::vector<Probe> &probes,
+             const std::string &section, const std::string &key, std::optional<std::string> value)
 {
     const std::string before = store.text();
-    const oracle::Decoded d = oracle::decode(before);
+    std::unique_ptr<Parsed> was = std::move(parsed);
+    const oracle::Decoded &d = was->d;
     const auto cs = d.charset();
-    const auto beforeLines = oracle::parse(d);
+    const auto &beforeLines = was->lines;
     const std::string fileSection = inFile(d, section), fileKey = inFile(d, key);
     const bool hadSection = oracle::firstSection(beforeLines, fileSection, cs) >= 0;
     std::optional<std::string_view> v;
@@ -170,6 +192,7 @@ void applyOp(MemoryProfileStore &store, std::vector<Probe> &probes, const std::s
         v = *value;
 
     const bool ok = store.write(section, key, v);
+    parsed = std::make_unique<Parsed>(store.text()); // was stays for the checks below
     if (!ok) {
         check(store.text() == before, "a refused write changes nothing", before, store.text());
         check(mayRefuse(section, key, v), "refused a storable write", section, key);
@@ -177,10 +200,9 @@ void applyOp(MemoryProfileStore &store, std::vector<Probe> &probes, const std::s
     }
     check(!mayRefuse(section, key, v), "accepted a write that breaks the file", section, key);
 
-    const oracle::Decoded after = oracle::decode(store.text());
     check(oracle::mark(store.text()) == oracle::mark(before), "the file keeps its encoding", before,
           store.text());
-    const auto afterLines = oracle::parse(after);
+    const auto &afterLines = parsed->lines;
     const bool newHeader = !hadSection && value.has_value();
     check(oracle::keptLines(beforeLines, fileSection, fileKey, false, cs)
               == oracle::keptLines(afterLines, fileSection, fileKey, newHeader, cs),
@@ -244,11 +266,11 @@ std::optional<std::string> storeName(const oracle::Decoded &d, std::string_view 
     return cp932;
 }
 
-std::vector<Probe> probesOf(std::string_view file)
+std::vector<Probe> probesOf(const Parsed &parsed)
 {
     std::vector<Probe> out;
-    const oracle::Decoded d = oracle::decode(file);
-    const auto lines = oracle::parse(d);
+    const oracle::Decoded &d = parsed.d;
+    const auto &lines = parsed.lines;
     for (const auto &l : lines) {
         if (out.size() >= kMaxProbes)
             break;
@@ -273,20 +295,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const std::string_view file = input.substr(0, marker);
 
     MemoryProfileStore store{std::string(file)};
-    std::vector<Probe> probes = probesOf(file);
-    checkReads(store, probes);
+    auto parsed = std::make_unique<Parsed>(file);
+    std::vector<Probe> probes = probesOf(*parsed);
+    checkReads(store, *parsed, probes);
 
     if (marker == std::string_view::npos) {
         // The program's own writes over whatever the file holds, then removals.
         for (int n = 0; n < 8; ++n)
-            applyOp(store, probes, kSections[n], kKeys[(n * 3) % 8], std::to_string(n) + " \x83\x41 value");
+            applyOp(store, parsed, probes, kSections[n], kKeys[(n * 3) % 8], std::to_string(n) + " \x83\x41 value");
         for (int n = 0; n < 8; n += 3)
-            applyOp(store, probes, kSections[n], kKeys[(n * 3) % 8], std::nullopt);
-        checkReads(store, probes);
+            applyOp(store, parsed, probes, kSections[n], kKeys[(n * 3) % 8], std::nullopt);
+        checkReads(store, *parsed, probes);
         return 0;
     }
 
-    const auto found = probesOf(file); // names the file holds, for ops to hit
+    const auto found = probes; // names the file holds, for ops to hit
     Script script(input.substr(marker + kOpsMarker.size()));
     for (std::size_t i = 0; i < kMaxOps && !script.done(); ++i) {
         const uint8_t op = script.byte();
@@ -304,8 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         std::optional<std::string> value;
         if (!(op & 1))
             value = (op & 0x80) ? script.text() : std::to_string(i) + "=" + key;
-        applyOp(store, probes, section, key, value);
+        applyOp(store, parsed, probes, section, key, value);
     }
-    checkReads(store, probes);
+    checkReads(store, *parsed, probes);
     return 0;
 }

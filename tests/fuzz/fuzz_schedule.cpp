@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/profilestore.h"
 #include "core/schedule.h"
 #include "core/sjis.h"
+#include "decodedstore.h"
 #include "invariant.h"
 
 namespace {
@@ -78,8 +80,11 @@ void checkParse(std::string_view v)
           p.comment);
 }
 
-void checkMonth(MemoryProfileStore &store, uint16_t month)
+// The month's load agrees, day by day, with the single reads of its values,
+// all made on one decoded copy of the store's text.
+void checkMonth(const MemoryProfileStore &memory, uint16_t month)
 {
+    ondrel::fuzz::DecodedStore store(memory.text());
     static const MonthSchedule sentinel = [] {
         MonthSchedule s;
         for (std::size_t d = 0; d < s.DayFlags.size(); ++d) {
@@ -92,13 +97,22 @@ void checkMonth(MemoryProfileStore &store, uint16_t month)
     std::vector<BadScheduleValue> bad;
     LoadMonthSchedule(store, month, s, &bad);
     const uint16_t count = month == 2 ? 29 : (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
+    // The stored values in one pass; the one-pass read agrees with single reads (fuzz_ini).
+    static const std::vector<std::string> kDays = [] {
+        std::vector<std::string> days;
+        for (int d = 1; d <= 31; ++d)
+            days.push_back(std::to_string(d));
+        return days;
+    }();
+    const std::vector<std::string> values = store.getStrings(MonthSection(month), kDays, "");
+    check(values.size() == kDays.size(), "one value a day");
     std::size_t nBad = 0;
     for (uint16_t d = 1; d <= 31; ++d) {
         if (d > count) {
             check(s.DayFlags[d] == 0xA5 && s.DayComments[d] == "sentinel", "days after the month are kept");
             continue;
         }
-        const std::string stored = store.getString(MonthSection(month), std::to_string(d), "");
+        const std::string &stored = values[d - 1u];
         const ScheduleValue p = ParseScheduleValue(stored);
         check(s.DayFlags[d] == p.flags, "loaded flags", stored);
         check(s.DayComments[d] == p.comment, "loaded comment", stored, s.DayComments[d]);
@@ -130,10 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const bool inRange = month >= 1 && month <= 12 && day >= 1 && day <= 31;
 
     // Every month once in a while; each run reads its own and one more.
-    checkMonth(store, static_cast<uint16_t>(static_cast<uint8_t>(in[1]) % 12 + 1));
+    const auto other = static_cast<uint16_t>(static_cast<uint8_t>(in[1]) % 12 + 1);
+    checkMonth(store, other);
     if (!inRange)
         return 0;
-    checkMonth(store, month);
+    if (month != other)
+        checkMonth(store, month);
 
     MonthSchedule before;
     LoadMonthSchedule(store, month, before);
