@@ -71,10 +71,11 @@ DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store
         msg.panel = ToWideDigits(date + " ") + " ☆" + core::kWeekdayNames[core::DayOfWeek(y, m, d) - 1]
             + "曜日☆";
     }
-    // Today's solar term (or 節分, 彼岸入り) after whatever the panel says.
-    if (store.getInt(core::key::kOptSection, core::key::kKyureki, 0) != 0) {
+    // Today's solar term (or 節分, 彼岸入り) after what the panel says; it
+    // opens no message of its own.
+    if (!msg.panel.empty() && store.getInt(core::key::kOptSection, core::key::kKyureki, 0) != 0) {
         if (const auto k = core::KoyomiOf(y, m, d); k && !k->note.empty())
-            msg.panel += (msg.panel.empty() ? "" : "　") + std::string(k->note);
+            msg.panel += "　" + std::string(k->note);
     }
     msg.caption = ToWideDigits("[" + date + "] スケジュール メッセージ");
     return msg;

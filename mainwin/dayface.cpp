@@ -243,21 +243,23 @@ void TDayFace::setBlinkCell(int n)
     m_blinkPictures.clear();
 }
 
-// The picture of the blinking cell's number as it is now, made the first
-// time; one of each face of the blink is kept, and any change to what the
-// number shows (caption, colour, font, size, scale) makes a new one.
-const TextPicture *TDayFace::blinkPicture(const Cell &cell, qreal ratio)
+// The picture of the blinking cell's number as it is now, made when make
+// says so; one of each face of the blink is kept, and any change to what the
+// number shows (caption, colour, font, size, place, scale) needs a new one.
+const TextPicture *TDayFace::blinkPicture(const Cell &cell, qreal ratio, bool make)
 {
     constexpr std::size_t kKept = 2;
-    const int deviceTop = int(mapTo(window(), cell.number.topLeft()).y() * ratio);
+    const QPoint deviceOrigin = mapTo(window(), cell.number.topLeft()) * int(ratio);
     for (const NumberPicture &p : m_blinkPictures)
         if (p.caption == cell.caption && p.color == cell.color && p.size == cell.number.size()
-            && p.ratio == ratio && p.deviceTop == deviceTop && p.font == m_font)
+            && p.ratio == ratio && p.deviceOrigin == deviceOrigin && p.font == m_font)
             return &p.picture;
+    if (!make)
+        return nullptr;
     if (m_blinkPictures.size() >= kKept)
         m_blinkPictures.erase(m_blinkPictures.begin());
-    m_blinkPictures.push_back({cell.caption, cell.color, m_font, cell.number.size(), ratio, deviceTop,
-                               MakeTextPicture(cell.number.size(), ratio, deviceTop, m_font,
+    m_blinkPictures.push_back({cell.caption, cell.color, m_font, cell.number.size(), ratio, deviceOrigin,
+                               MakeTextPicture(cell.number.size(), ratio, deviceOrigin, m_font,
                                                platform::ToQColor(cell.color), kNumberFlags, cell.caption)});
     return &m_blinkPictures.back().picture;
 }
@@ -289,9 +291,12 @@ void TDayFace::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setFont(m_font);
     const QRect dirty = event->rect();
+    // A paint of the blinking number alone is a tick's: worth a picture. A
+    // repaint of more (a resize, a new page) draws it, or uses one it has.
+    const bool blinkPaint = m_blinkCell >= 0 && m_cells[std::size_t(m_blinkCell)].number.contains(dirty);
     for (const Cell &cell : m_cells)
         if (bounds(cell).intersects(dirty))
-            drawCell(painter, cell);
+            drawCell(painter, cell, blinkPaint);
     if (m_focusFrame && valid(m_selected) && m_cells[m_selected].frame.intersects(dirty))
         drawFocusFrame(painter, m_cells[m_selected]);
 }
@@ -312,7 +317,7 @@ void TDayFace::drawFocusFrame(QPainter &painter, const Cell &cell)
 }
 
 // Mark, frame, number: each over the one before, as the cell's three controls lay.
-void TDayFace::drawCell(QPainter &painter, const Cell &cell)
+void TDayFace::drawCell(QPainter &painter, const Cell &cell, bool blinkPaint)
 {
     m_hatch.paint(painter, cell.markArea, cell.mark, cell.markColor);
     DrawBevel(painter, cell.frame, bsRaised, kBevelWidth,
@@ -331,8 +336,10 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell)
     if (m_blinkCell >= 0 && &cell == &m_cells[std::size_t(m_blinkCell)]) {
         const qreal ratio = PaintDeviceRatio(painter);
         if (TextDrawnAsOutlines(m_font, ratio)) {
-            DrawTextPicture(painter, cell.number.topLeft(), *blinkPicture(cell, ratio), cell.number);
-            return;
+            if (const TextPicture *picture = blinkPicture(cell, ratio, blinkPaint)) {
+                DrawTextPicture(painter, cell.number.topLeft(), *picture, cell.number);
+                return;
+            }
         }
     }
     painter.translate(cell.number.topLeft());

@@ -120,7 +120,7 @@ private:
         QRect frame, markArea, number, noteArea; // face coordinates
     };
     static bool valid(int n) { return n >= 0 && n < kCells; }
-    void drawCell(QPainter &painter, const Cell &cell);
+    void drawCell(QPainter &painter, const Cell &cell, bool blinkPaint);
     void drawFocusFrame(QPainter &painter, const Cell &cell);
     void drawNote(QPainter &painter, const Cell &cell);
     QRect bounds(const Cell &cell) const;
@@ -134,10 +134,10 @@ private:
         QFont font;
         QSize size;
         qreal ratio = 0;
-        int deviceTop = 0; // in the window
+        QPoint deviceOrigin; // in the window
         TextPicture picture;
     };
-    const TextPicture *blinkPicture(const Cell &cell, qreal ratio);
+    const TextPicture *blinkPicture(const Cell &cell, qreal ratio, bool make);
 
     std::array<Cell, kCells> m_cells;
     int m_blinkCell = -1;
