@@ -30,8 +30,9 @@ struct CachedCalendar {
 struct CachedSource {
     QDateTime lastUpdate;          // of the last fetch that worked
     int skipped = 0;
-    // a feed
+    // a feed; once read, only the text's digest is kept in memory
     QByteArray text, etag, lastModified;
+    QByteArray digest;
     // an account
     QUrl home;
     QList<CachedCalendar> calendars;
@@ -49,5 +50,8 @@ void RemoveCache(const SourceConfig &source);
 // The text a source's feed is read from: the feed itself, or an account's
 // calendar objects one after another.
 QByteArray FeedText(const CachedCalendar &calendar);
+
+// What tells two texts of a feed apart without keeping the old one.
+QByteArray TextDigest(const QByteArray &text);
 
 } // namespace ondrel::calendars

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <malloc.h>
 #include <map>
 #include <set>
 
@@ -21,9 +22,7 @@ namespace ondrel::calendars {
 namespace {
 
 // Days expanded beyond the range asked, so that paging a month or two finds them ready.
-constexpr int kMarginDays = 45;
-// Wider asks than this start again from what was asked, so the index stays small.
-constexpr int kMaxCoveredDays = 3 * 366;
+constexpr int kMarginDays = 62;
 constexpr int kReminderLookaheadDays = 2;
 constexpr int kReminderRecheckMs = 6 * 3600 * 1000;
 
@@ -42,6 +41,12 @@ QDate dateOf(int day)
 uint32_t rgbOf(const QColor &c)
 {
     return uint32_t(c.rgb() & 0xFFFFFF);
+}
+
+// A parse leaves its tree's memory free in the worker's arena; give it back.
+void ReturnFreedMemory()
+{
+    malloc_trim(0);
 }
 
 // One calendar on the face: a feed, or one calendar of an account.
@@ -223,8 +228,8 @@ struct CalendarService::Impl {
             any = true;
             emit q->reminderDue(r);
         }
-        if (!any && due.empty()) {
-            rebuild(); // a new day: look ahead again
+        if (!any) {
+            rebuild(); // woken to look further ahead: collect the alarms again
             return;
         }
         scheduleReminders();
@@ -260,8 +265,10 @@ struct CalendarService::Impl {
                         l.feeds[cal.url.toString()] = Feed::parse(FeedText(cal).toStdString());
                 else
                     l.feed = Feed::parse(cached->text.toStdString());
+                l.cached.text.clear();
                 loaded->push_back(std::move(l));
             }
+            ReturnFreedMemory();
             QMetaObject::invokeMethod(q, [this, loaded, then, configs] {
                 for (const SourceConfig &c : configs)
                     if (auto it = sources.find(c.number); it != sources.end() && it->second.config.url == c.url)
@@ -420,6 +427,8 @@ struct CalendarService::Impl {
                 result->skipped = feed->skipped();
             }
             SaveCache(config, *result);
+            result->text.clear();
+            ReturnFreedMemory();
             QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds] {
                 auto it = sources.find(number);
                 if (it == sources.end() || it->second.config.url != url)
@@ -559,16 +568,11 @@ void CalendarService::prepare(QDate from, QDate to)
         return;
     if (to < from)
         std::swap(from, to);
-    int f = dayOf(from) - kMarginDays, t = dayOf(to) + kMarginDays;
-    if (d->wantFrom <= f && t <= d->wantTo)
+    // Covered already: nothing to do. Otherwise the new range with room on
+    // both sides, and only that, so the index stays the size of a few pages.
+    if (d->wantFrom <= dayOf(from) && dayOf(to) <= d->wantTo)
         return;
-    if (d->wantFrom <= d->wantTo) {
-        const int uf = std::min(f, d->wantFrom), ut = std::max(t, d->wantTo);
-        if (ut - uf <= kMaxCoveredDays) {
-            f = uf;
-            t = ut;
-        }
-    }
+    const int f = dayOf(from) - kMarginDays, t = dayOf(to) + kMarginDays;
     d->wantFrom = f;
     d->wantTo = t;
     d->rebuild();
