@@ -83,9 +83,11 @@ struct CalendarService::Impl {
     std::set<int> asked;                    // passwordNeeded sent this session
     bool started = false;
 
-    std::shared_ptr<const EventTable> index = std::make_shared<EventTable>();
+    std::shared_ptr<const DayIndex> index = std::make_shared<EventTable>();
     int wantFrom = 1, wantTo = 0;           // the range the face asked for, margins included
-    int generation = 0;
+    std::map<int, std::shared_ptr<const EventTable>> months; // worked out for the current events
+    int contentGeneration = 0;              // counts changes of the events
+    int requests = 0;                       // the newest refresh publishes
 
     bool reminders = false;
     qint64 remindersSince = 0;              // alarms due before this are not told
@@ -134,38 +136,87 @@ struct CalendarService::Impl {
         return out;
     }
 
-    // Builds the index for the wanted range off the GUI thread; the newest build wins.
+    // The events changed (a fetch, a source or calendar switched): every
+    // month is worked out again, and the alarms collected again.
     void rebuild()
+    {
+        ++contentGeneration;
+        months.clear();
+        refresh(true);
+    }
+
+    // The months of the wanted range that are not worked out yet are, off
+    // the GUI thread; then the snapshot of the wanted months is shown.
+    void refresh(bool withAlarms = false)
     {
         if (wantTo < wantFrom) {
             const int today = dayOf(QDate::currentDate());
             wantFrom = today - kMarginDays;
             wantTo = today + kMarginDays;
         }
-        const int gen = ++generation;
-        const int from = wantFrom, to = wantTo;
+        std::vector<std::pair<int, int>> missing; // month key, first day
+        const QDate first = dateOf(wantFrom), last = dateOf(wantTo);
+        for (QDate m(first.year(), first.month(), 1); m <= last; m = m.addMonths(1)) {
+            const int key = MonthTables::monthKey(m.year(), m.month());
+            if (!months.count(key))
+                missing.emplace_back(key, dayOf(m));
+        }
+        withAlarms = withAlarms && reminders;
+        if (missing.empty() && !withAlarms) {
+            publish();
+            return;
+        }
+        const int gen = contentGeneration;
+        const int request = ++requests;
         std::vector<Unit> us = units();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const bool withReminders = reminders;
-        pool.start([this, gen, from, to, us, now, withReminders] {
-            auto table = std::make_shared<EventTable>();
-            for (const Unit &u : us)
-                fillTable(*u.feed, u.meta, from, to, *table);
-            table->sort();
-            table->setCovered(from, to);
+        pool.start([this, gen, request, missing, us, now, withAlarms] {
+            auto built = std::make_shared<std::vector<std::pair<int, std::shared_ptr<const EventTable>>>>();
+            for (const auto &[key, firstDay] : missing) {
+                int y, m, d;
+                dayFromNumber(firstDay, &y, &m, &d);
+                const int lastDay = dayOf(QDate(y, m, 1).addMonths(1)) - 1;
+                auto table = std::make_shared<EventTable>();
+                for (const Unit &u : us)
+                    fillTable(*u.feed, u.meta, firstDay, lastDay, *table);
+                table->sort();
+                table->setCovered(firstDay, lastDay);
+                built->emplace_back(key, std::move(table));
+            }
             auto alarms = std::make_shared<std::vector<std::pair<qint64, Reminder>>>();
-            if (withReminders)
+            if (withAlarms)
                 *alarms = collectAlarms(us, now);
             // The destructor waits for the pool, so q is alive here.
-            QMetaObject::invokeMethod(q, [this, gen, table, alarms, withReminders] {
-                if (gen != generation)
-                    return;
-                index = table;
-                if (withReminders && reminders)
+            QMetaObject::invokeMethod(q, [this, gen, request, built, alarms, withAlarms] {
+                if (gen != contentGeneration)
+                    return; // the events changed meanwhile: a newer build is on its way
+                for (auto &[key, table] : *built)
+                    months[key] = table;
+                if (withAlarms && reminders)
                     setDue(std::move(*alarms));
-                emit q->indexChanged();
+                if (request == requests)
+                    publish();
             }, Qt::QueuedConnection);
         });
+    }
+
+    // The wanted months as the current snapshot; the others are let go.
+    void publish()
+    {
+        const QDate first = dateOf(wantFrom), last = dateOf(wantTo);
+        const int lo = MonthTables::monthKey(first.year(), first.month());
+        const int hi = MonthTables::monthKey(last.year(), last.month());
+        auto snapshot = std::make_shared<MonthTables>();
+        for (auto it = months.begin(); it != months.end();) {
+            if (it->first < lo || it->first > hi) {
+                it = months.erase(it);
+                continue;
+            }
+            snapshot->add(it->first, it->second);
+            ++it;
+        }
+        index = snapshot;
+        emit q->indexChanged();
     }
 
     static std::vector<std::pair<qint64, Reminder>> collectAlarms(const std::vector<Unit> &us, qint64 now)
@@ -575,7 +626,7 @@ void CalendarService::prepare(QDate from, QDate to)
     const int f = dayOf(from) - kMarginDays, t = dayOf(to) + kMarginDays;
     d->wantFrom = f;
     d->wantTo = t;
-    d->rebuild();
+    d->refresh();
 }
 
 bool CalendarService::hasSources() const
