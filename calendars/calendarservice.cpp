@@ -49,6 +49,15 @@ void ReturnFreedMemory()
     malloc_trim(0);
 }
 
+// The recurring events' instances of the year around today worked out now,
+// in the background after the first paint, rather than at page changes.
+constexpr int kWarmDays = 400;
+void Warm(const Feed &feed)
+{
+    const int today = int(localWallTime(QDateTime::currentSecsSinceEpoch()) / 86400);
+    feed.expand(today - kWarmDays, today + kWarmDays, [](const Instance &) {});
+}
+
 // One calendar on the face: a feed, or one calendar of an account.
 struct Unit {
     std::shared_ptr<const Feed> feed;
@@ -312,10 +321,15 @@ struct CalendarService::Impl {
                     continue;
                 Loaded l{c.number, c.url, *cached, nullptr, {}};
                 if (c.caldav())
-                    for (const CachedCalendar &cal : cached->calendars)
-                        l.feeds[cal.url.toString()] = Feed::parse(FeedText(cal).toStdString());
-                else
+                    for (const CachedCalendar &cal : cached->calendars) {
+                        auto f = Feed::parse(FeedText(cal).toStdString());
+                        Warm(*f);
+                        l.feeds[cal.url.toString()] = f;
+                    }
+                else {
                     l.feed = Feed::parse(cached->text.toStdString());
+                    Warm(*l.feed);
+                }
                 l.cached.text.clear();
                 loaded->push_back(std::move(l));
             }
@@ -469,12 +483,14 @@ struct CalendarService::Impl {
                 int skipped = 0;
                 for (const CachedCalendar &cal : cached.calendars) {
                     auto f = Feed::parse(FeedText(cal).toStdString());
+                    Warm(*f);
                     skipped += f->skipped();
                     (*feeds)[cal.url.toString()] = f;
                 }
                 result->skipped = skipped;
             } else {
                 feed = Feed::parse(cached.text.toStdString());
+                Warm(*feed);
                 result->skipped = feed->skipped();
             }
             SaveCache(config, *result);
