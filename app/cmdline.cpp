@@ -166,8 +166,10 @@ int EmitResult(const CommandLineResult &result, std::FILE *out, std::FILE *err)
 {
     int status = result.status;
     errno = 0;
-    const bool written = std::fwrite(result.out.data(), 1, result.out.size(), out) == result.out.size()
-        && std::fflush(out) == 0 && !std::ferror(out);
+    bool written = std::fwrite(result.out.data(), 1, result.out.size(), out) == result.out.size();
+    if (written && result.stream)
+        written = result.stream(out);
+    written = written && std::fflush(out) == 0 && !std::ferror(out);
     const int why = errno;
     std::fputs(result.err.c_str(), err);
     if (!written) {
@@ -376,7 +378,11 @@ CommandLine ProgramCommandLine(const std::string &version)
                     r.err = "ondrel: " + error + "\n";
                     return r;
                 }
-                r.out = core::HolidaysText(range);
+                r.stream = [range](std::FILE *out) {
+                    return core::WriteHolidaysText(range, [out](std::string_view text) {
+                        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+                    });
+                };
                 return r;
             }});
     AddEntryOptions(cl);

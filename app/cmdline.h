@@ -23,6 +23,9 @@ struct CommandLineResult {
     int status = 0;
     std::string out; // for standard output
     std::string err; // for standard error
+    // Output too big to hold, written to standard output after out as it is
+    // made: returns false when a write failed.
+    std::function<bool(std::FILE *)> stream = {};
 };
 
 // One option of the program's own.
@@ -70,7 +73,7 @@ private:
     std::vector<CommandLineOption> m_options;
 };
 
-// Writes result.out to out and result.err to err, and gives the status to
+// Writes result.out and then result.stream to out and result.err to err, and gives the status to
 // end with: result.status, or 1 after one more line on err when out did not
 // take all of it (a full disk, a closed descriptor).
 int EmitResult(const CommandLineResult &result, std::FILE *out, std::FILE *err);

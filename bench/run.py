@@ -227,6 +227,10 @@ class Variant:
         if self.profile is not None:
             with open(ini, "wb") as f:
                 f.write(self.profile)
+            # Written at an earlier close, as a user's file is: a file changed
+            # a moment ago is read again at every read until its stamp settles.
+            then = time.time() - 60
+            os.utime(ini, (then, then))
 
 
 class Run:

@@ -344,16 +344,31 @@ std::vector<Holiday> HolidaysOfYears(int from, int to)
     return out;
 }
 
-std::string HolidaysText(const YearRange &range)
+bool WriteHolidaysText(const YearRange &range, const std::function<bool(std::string_view)> &write)
 {
     std::string text;
     char date[16];
-    for (const Holiday &h : HolidaysOfYears(range.from, range.to)) {
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d\t", h.year, h.month, h.day);
-        text += date;
-        text += h.name;
-        text += '\n';
+    for (int year = range.from; year <= range.to; ++year) {
+        text.clear();
+        for (const Holiday &h : HolidaysOfYears(year, year)) {
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d\t", h.year, h.month, h.day);
+            text += date;
+            text += h.name;
+            text += '\n';
+        }
+        if (!text.empty() && !write(text))
+            return false;
     }
+    return true;
+}
+
+std::string HolidaysText(const YearRange &range)
+{
+    std::string text;
+    WriteHolidaysText(range, [&text](std::string_view part) {
+        text += part;
+        return true;
+    });
     return text;
 }
 

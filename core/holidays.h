@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,5 +65,10 @@ struct YearRange {
 // holiday, ascending, UTF-8; the year has four digits. Empty when the years
 // have none (all before 1948).
 std::string HolidaysText(const YearRange &range);
+
+// The same text handed to write a year at a time, so that no more than a
+// year's lines are ever held (all the years are about 6 MB). Stops at the
+// first write that returns false, and returns false then.
+bool WriteHolidaysText(const YearRange &range, const std::function<bool(std::string_view)> &write);
 
 } // namespace ondrel::core

@@ -14,11 +14,38 @@ namespace {
 constexpr char kJoin[] = "、";
 constexpr std::size_t kNamesShown = 20; // skipped events named; the rest are counted
 
-std::string skippedLines(const std::vector<SkippedEvent> &skipped, const char *more)
+// The reasons of the reader in the window's words.
+std::string inJapanese(const std::string &reason)
+{
+    static const std::pair<const char *, const char *> kWords[] = {
+        {"timed", "時刻のある予定"},
+        {"several days", "複数日の予定"},
+        {"not yearly", "毎年の繰り返しではない"},
+        {"cancelled", "取り消された予定"},
+        {"a moved instance of a repeating event", "繰り返しの一回分の変更"},
+        {"no start date", "日付がない"},
+        {"no such day", "ない日付"},
+        {"not an iCalendar file", "iCalendar のファイルではありません"},
+        {"not a text file", "テキストのファイルではありません"},
+        {"components nested too deeply", "入れ子が深すぎます"},
+        {"larger than 50 MB", "50 MB を超えています"},
+        {"the profile could not be written", "ONDREL.INI に書き込めません"},
+    };
+    for (const auto &[en, ja] : kWords)
+        if (reason == en)
+            return ja;
+    const std::string chars = "characters the profile can't hold: ";
+    if (reason.rfind(chars, 0) == 0)
+        return "記録できない文字 " + reason.substr(chars.size());
+    return reason;
+}
+
+std::string skippedLines(const std::vector<SkippedEvent> &skipped, const char *more, bool japanese = false)
 {
     std::string out;
     for (std::size_t i = 0; i < skipped.size() && i < kNamesShown; ++i)
-        out += "  " + skipped[i].name + " (" + skipped[i].reason + ")\n";
+        out += "  " + skipped[i].name + (japanese ? "（" + inJapanese(skipped[i].reason) + "）\n"
+                                                  : " (" + skipped[i].reason + ")\n");
     if (skipped.size() > kNamesShown)
         out += "  " + std::to_string(skipped.size() - kNamesShown) + more + "\n";
     return out;
@@ -108,7 +135,7 @@ std::string SummaryText(const ImportSummary &s)
 std::string SummaryTextJa(const ImportSummary &s)
 {
     if (!s.ok)
-        return "読み込めませんでした: " + s.error + "\n";
+        return "読み込めませんでした: " + inJapanese(s.error) + "\n";
     std::string out = "読み込み " + std::to_string(s.imported) + " 件";
     if (s.replaced)
         out += "（置き換え " + std::to_string(s.replaced) + " 件）";
@@ -119,7 +146,7 @@ std::string SummaryTextJa(const ImportSummary &s)
         out += "、同じ日にまとめたもの " + std::to_string(s.joined) + " 件";
     out += "\n";
     if (!s.skipped.empty())
-        out += "読み飛ばした予定:\n" + skippedLines(s.skipped, " 件ほか");
+        out += "読み飛ばした予定:\n" + skippedLines(s.skipped, " 件ほか", true);
     return out;
 }
 

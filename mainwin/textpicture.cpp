@@ -25,14 +25,14 @@ int MaxCachedGlyphSize()
 
 bool WholeRatio(qreal ratio) { return ratio >= 1 && ratio == std::floor(ratio); }
 
-// The device rectangle of image's pixels with some alpha, within columns
-// [left, right); empty when there are none.
-QRect CoveredPixels(const QImage &image, int left, int right)
+// The device rectangle of image's pixels with some alpha within area; empty
+// when there are none.
+QRect CoveredPixels(const QImage &image, QRect area)
 {
-    left = std::max(left, 0);
-    right = std::min(right, image.width());
+    area &= image.rect();
+    const int left = area.left(), right = area.right() + 1;
     int top = image.height(), bottom = -1, first = right, last = left - 1;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = left; x < right; ++x) {
             if (qAlpha(row[x]) == 0)
@@ -58,27 +58,34 @@ bool TextDrawnAsOutlines(const QFont &font, qreal ratio)
     return pixels * ratio > MaxCachedGlyphSize();
 }
 
-TextPicture MakeTextPicture(const QSize &size, qreal ratio, int deviceTop, const QFont &font,
+TextPicture MakeTextPicture(const QSize &size, qreal ratio, const QPoint &deviceOrigin, const QFont &font,
                             const QColor &colour, int flags, const QString &text)
 {
-    if (size.isEmpty() || !WholeRatio(ratio) || deviceTop < 0 || deviceTop % int(ratio) != 0)
+    if (size.isEmpty() || !WholeRatio(ratio) || deviceOrigin.x() < 0 || deviceOrigin.y() < 0)
         return {};
     const int r = int(ratio);
-    // The rows above the rectangle are there only to put it at its row;
-    // they stay empty and go with the canvas.
-    QImage canvas(size.width() * r, deviceTop + size.height() * r, QImage::Format_ARGB32_Premultiplied);
+    if (deviceOrigin.x() % r != 0 || deviceOrigin.y() % r != 0)
+        return {};
+    // The canvas reaches from the window's corner, so that the text lies at
+    // its device pixels there; only the rectangle is looked at and kept.
+    const QRect area(deviceOrigin, size * r);
+    QImage canvas(area.right() + 1, area.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return {};
     canvas.fill(Qt::transparent);
     canvas.setDevicePixelRatio(ratio);
     {
+        // Moved there and drawn at the origin, as the face draws a number.
         QPainter p(&canvas);
+        p.translate(QPointF(deviceOrigin) / r);
         p.setFont(font);
         p.setPen(colour);
-        p.drawText(QRect(QPoint(0, deviceTop / r), size), flags, text);
+        p.drawText(QRect(QPoint(0, 0), size), flags, text);
     }
-    const QRect covered = CoveredPixels(canvas, 0, canvas.width());
+    const QRect covered = CoveredPixels(canvas, area);
     if (covered.isEmpty())
         return {};
-    TextPicture picture{canvas.copy(covered), covered.topLeft() - QPoint(0, deviceTop)};
+    TextPicture picture{canvas.copy(covered), covered.topLeft() - deviceOrigin};
     picture.image.setDevicePixelRatio(ratio);
     return picture;
 }

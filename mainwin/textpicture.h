@@ -7,8 +7,9 @@
 // over the window, gives the very same pixels: both are the text's colour at
 // the outline's coverage, composed source-over in the same arithmetic. Only
 // a whole text is exact: the rasterizer's coverage of one glyph's edge
-// depends, by a level here and there, on the rest of the outline it fills,
-// so glyphs cut from one text and set into another are not.
+// depends, by a level here and there, on the rest of the outline it fills
+// and on where it lies, so glyphs cut from one text and set into another are
+// not, and a picture is only good at the place it was made for.
 
 #include <QColor>
 #include <QFont>
@@ -31,19 +32,20 @@ bool TextDrawnAsOutlines(const QFont &font, qreal ratio);
 
 // The pixels text covers when drawn with drawText(QRect(0, 0, size), flags,
 // text) in font and colour at ratio, on transparent, with the rectangle's
-// top at device row deviceTop of the window it will be composed into: Qt's
-// rasterizer gives an edge pixel a level more or less at another row of the
-// device, so the picture is drawn where the text would be. image has ratio as its
-// device pixel ratio and holds only the covered pixels; offset is where its
-// top-left device pixel lies (device pixels from the rectangle's corner).
-// Nothing covered: a null image.
+// corner at device pixel deviceOrigin of the window it will be composed
+// into: Qt rasterizes an outline a level differently here and there at
+// another place on the device, so the picture is drawn where the text would
+// be (on a canvas from the window's corner, for the moment it is drawn).
+// image has ratio as its device pixel ratio and holds only the covered
+// pixels; offset is where its top-left device pixel lies (device pixels from
+// the rectangle's corner). Nothing covered: a null image.
 struct TextPicture {
     QImage image;
     QPoint offset;
     bool isNull() const { return image.isNull(); }
     std::size_t bytes() const { return std::size_t(image.sizeInBytes()); }
 };
-TextPicture MakeTextPicture(const QSize &size, qreal ratio, int deviceTop, const QFont &font,
+TextPicture MakeTextPicture(const QSize &size, qreal ratio, const QPoint &deviceOrigin, const QFont &font,
                             const QColor &colour, int flags, const QString &text);
 
 // Composes picture over painter's device with the rectangle's corner at

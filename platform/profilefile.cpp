@@ -370,6 +370,18 @@ timespec clockNow(clockid_t clock)
 
 const core::ProfileText kNoFile;
 
+// Whether a file stamped mtime and read at readAt could still be rewritten
+// in place, same size, under the same stamp. A file system that keeps
+// fractions of a second stamps with the kernel's coarse clock, one tick at a
+// time; one that keeps whole seconds (ext3; FAT in steps of 2) needs seconds.
+bool RacyStamp(const timespec &mtime, const timespec &readAt)
+{
+    if (mtime.tv_nsec == 0)
+        return mtime.tv_sec + kRacySeconds >= readAt.tv_sec;
+    const int64_t ms = int64_t(readAt.tv_sec - mtime.tv_sec) * 1000 + (readAt.tv_nsec - mtime.tv_nsec) / 1000000;
+    return ms <= kRacyMilliseconds;
+}
+
 } // namespace
 
 // The file as last read or written, and what tells whether it is still that file.
@@ -434,18 +446,17 @@ const core::ProfileText &FileProfileStore::current()
             return m_snapshot->text;
     }
 
+    // The old text goes first, so that a big file is never held twice (its
+    // buffer is also the one the new read gets back from the allocator).
+    m_snapshot.reset();
     auto snap = std::make_unique<Snapshot>();
     const timespec readAt = clockNow(CLOCK_REALTIME);
     struct stat info {};
     ++m_fileReads;
-    if (readFile(m_path, snap->bytes, &info) != ReadStatus::Ok) {
-        m_snapshot.reset();
+    if (readFile(m_path, snap->bytes, &info) != ReadStatus::Ok)
         return kNoFile;
-    }
     snap->stamp(info);
-    // Stamped within the clock's coarsest tick of the read: a same-size
-    // rewrite in place could still come with the same stamp.
-    snap->trusted = info.st_mtim.tv_sec + kRacySeconds < readAt.tv_sec;
+    snap->trusted = !RacyStamp(info.st_mtim, readAt);
     snap->text = core::ProfileText(snap->bytes.view());
     m_snapshot = std::move(snap);
     return m_snapshot->text;

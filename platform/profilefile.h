@@ -6,10 +6,12 @@
 // by its device, inode, size and modification time (nanoseconds), which are
 // asked for at every read; so a burst of reads opens it once, and a change
 // by anyone else is seen at the next read. A file read less than
-// kRacySeconds after it was last modified is read again at each read until
-// it is older: a rewrite in place with the same size could otherwise keep its
-// time stamp within the file system's clock tick. The text this store wrote
-// itself is kept at once (its rename made a new inode).
+// kRacyMilliseconds after it was last modified (kRacySeconds where the file
+// system keeps whole seconds) is read again at each read until it is older:
+// a rewrite in place with the same size could otherwise keep its time stamp
+// within the file system's clock tick. The text this store wrote itself is
+// kept at once (its rename made a new inode). The text of one read is held
+// once.
 //
 // Writes: a write that changes nothing touches nothing, and neither does one
 // to anything but a regular file (or none yet) in a folder this process may
@@ -35,6 +37,7 @@ namespace ondrel::platform {
 
 inline constexpr std::chrono::milliseconds kLockWait{2000};
 inline constexpr int kRacySeconds = 3; // above the coarsest time stamps (2 s on FAT)
+inline constexpr int kRacyMilliseconds = 50; // above the kernel's coarse clock tick (10 ms at 100 Hz)
 
 // How a write spends the time between two tries of a lock another copy
 // holds: for at most the time given.

@@ -19,6 +19,7 @@ namespace {
 
 const char kWatcher[] = "org.kde.StatusNotifierWatcher";
 const char kWatcherPath[] = "/StatusNotifierWatcher";
+constexpr int kAnswerMs = 2000;
 
 // A session bus that is there to be had: without an address libdbus would
 // try to start one (autolaunch), which is no business of a calendar's.
@@ -77,7 +78,8 @@ void TrayHosts::askBus()
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << QString::fromLatin1(kWatcher) << QStringLiteral("IsStatusNotifierHostRegistered");
-    auto *call = new QDBusPendingCallWatcher(bus.asyncCall(get), this);
+    // Bounded well below libdbus's 25 s: a bus that stopped answering is no tray.
+    auto *call = new QDBusPendingCallWatcher(bus.asyncCall(get, kAnswerMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *w;

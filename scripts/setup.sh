@@ -15,8 +15,9 @@ packages=(
   qt6-translations-l10n
   # running and testing under a virtual display
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime trayer
-  # window managers beside openbox that the e2e tests try
-  fluxbox icewm metacity
+  # window managers beside openbox that the e2e tests try (marco needs
+  # MATE's settings schemas, xfwm4 a session bus of its own)
+  fluxbox icewm metacity marco mate-settings-daemon-common xfwm4
   # desktops' own wallpaper settings, read on a private session bus
   libglib2.0-bin dbus-daemon dconf-service dconf-gsettings-backend
   gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common

@@ -7,6 +7,10 @@
 //   c++ -O2 -std=c++20 core/gen/koyomigen.cpp -lnova -o koyomigen
 //   ./koyomigen core/koyomitable.inc [near.txt]
 //
+// Built with -DKOYOMI_VERIFY and the project's root on the include path,
+// "koyomigen --verify STEP" checks every STEP-th instant of the checked-in
+// table instead (a test does, where libnova is installed).
+//
 // Theories: libnova's ELP 2000-82B (all terms) for the Moon and VSOP87 for
 // the Earth, both on the J2000 ecliptic; carried to the ecliptic and equinox
 // of date with the IAU 2006 precession, plus nutation (IAU 1980), the Sun's
@@ -16,8 +20,11 @@
 
 #include <libnova/libnova.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -160,8 +167,53 @@ double solve(F f, double guess, double rate)
 
 } // namespace
 
+#ifdef KOYOMI_VERIFY
+#include "core/koyomitable.inc"
+
+// Recomputes every step-th instant of the checked-in table from its own
+// value and reports those more than a second away: the table is what this
+// generator makes, not an edited or stale copy.
+int verify(long step)
+{
+    int bad = 0;
+    double worst = 0;
+    auto check = [&](const char *what, long i, long long stored, double got) {
+        const double diff = got - static_cast<double>(stored);
+        worst = std::max(worst, std::abs(diff));
+        if (std::abs(diff) > 1.0) {
+            std::fprintf(stderr, "%s %ld: table %lld, computed %.1f\n", what, i, stored, got);
+            ++bad;
+        }
+    };
+    auto jdeOf = [](long long unix) {
+        const double jd = static_cast<double>(unix) / 86400.0 + kUnixEpochJd;
+        return jd + deltaT(decimalYear(jd)) / 86400.0;
+    };
+    const long moons = static_cast<long>(sizeof kNewMoons / sizeof kNewMoons[0]);
+    const long terms = static_cast<long>(sizeof kSolarTerms / sizeof kSolarTerms[0]);
+    for (long i = 0; i < moons; i += step) {
+        const double t = solve([](double jd) { return wrap180(moonLongitude(jd) - sunLongitude(jd)); },
+                               jdeOf(kNewMoons[i]), 12.19);
+        check("new moon", i, kNewMoons[i], unixSeconds(t));
+    }
+    for (long i = 0; i < terms; i += step) {
+        const double target = 15.0 * ((kFirstTermIndex + i) % 24);
+        const double t = solve([target](double jd) { return wrap180(sunLongitude(jd) - target); },
+                               jdeOf(kSolarTerms[i]), 0.9856);
+        check("solar term", i, kSolarTerms[i], unixSeconds(t));
+    }
+    std::printf("%ld new moons and %ld solar terms checked, largest difference %.2f s, %d off\n",
+                (moons + step - 1) / step, (terms + step - 1) / step, worst, bad);
+    return bad == 0 ? 0 : 1;
+}
+#endif
+
 int main(int argc, char **argv)
 {
+#ifdef KOYOMI_VERIFY
+    if (argc == 3 && std::string_view(argv[1]) == "--verify")
+        return verify(std::max(1L, std::atol(argv[2])));
+#endif
     if (argc < 2) {
         std::fprintf(stderr, "usage: koyomigen OUTPUT [TT-LIST]\n");
         return 2;

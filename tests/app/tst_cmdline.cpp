@@ -42,6 +42,7 @@ private slots:
     void parseErrors();
     void failedWriteIsAnError_data();
     void failedWriteIsAnError();
+    void allYearsAreStreamed();
 };
 
 void TestCommandLine::parse_data()
@@ -124,6 +125,23 @@ void TestCommandLine::parse_data()
                                              << "ondrel: option '--koyomi' needs FROM [TO] (see 'ondrel --help')\n";
 }
 
+// What the result puts on standard output: its text, then what it streams.
+std::string Printed(const CommandLineResult &r)
+{
+    std::string text = r.out;
+    if (r.stream) {
+        std::FILE *f = std::tmpfile();
+        if (!f || !r.stream(f) || std::fflush(f) != 0)
+            return "(stream failed)";
+        text.resize(r.out.size() + std::size_t(std::ftell(f)));
+        std::rewind(f);
+        const std::size_t n = std::fread(text.data() + r.out.size(), 1, text.size() - r.out.size(), f);
+        text.resize(r.out.size() + n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 void TestCommandLine::parse()
 {
     QFETCH(QStringList, args);
@@ -134,10 +152,11 @@ void TestCommandLine::parse()
     const CommandLineResult r = ProgramCommandLine("1.2.3").parse(words(args));
     QCOMPARE(r.run, run);
     QCOMPARE(r.status, status);
-    QVERIFY2(QString::fromStdString(r.out).startsWith(out), r.out.c_str());
+    const std::string printed = Printed(r);
+    QVERIFY2(QString::fromStdString(printed).startsWith(out), printed.c_str());
     QCOMPARE(QString::fromStdString(r.err), err);
     if (out.isEmpty())
-        QVERIFY(r.out.empty());
+        QVERIFY(printed.empty());
 }
 
 void TestCommandLine::helpTellsTheRules()
@@ -352,7 +371,34 @@ void TestCommandLine::failedWriteIsAnError()
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     QCOMPARE(EmitResult(r, out, err), 0);
-    QCOMPARE(std::ftell(out), long(r.out.size()));
+    QCOMPARE(std::ftell(out), long(Printed(r).size()));
+    QCOMPARE(std::ftell(err), 0L);
+    std::fclose(out);
+    std::fclose(err);
+}
+
+// Every year's holidays come out as they are made: the result holds none
+// of the megabytes, and what comes out is the whole list.
+void TestCommandLine::allYearsAreStreamed()
+{
+    const CommandLineResult r = ProgramCommandLine("1.2.3").parse(words({"--holidays", "1", "9999"}));
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out.empty());
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    QCOMPARE(EmitResult(r, out, err), 0);
+    const long size = std::ftell(out);
+    QCOMPARE(size, long(core::HolidaysText({1, 9999}).size()));
+    QVERIFY(size > 1000000);
+    std::rewind(out);
+    char line[64] = {};
+    QVERIFY(std::fgets(line, sizeof line, out));
+    QCOMPARE(QString::fromUtf8(line), QString::fromUtf8("1948-09-23\t秋分の日\n")); // the law began in July 1948
+    std::fseek(out, -64, SEEK_END);
+    QByteArray tail(64, '\0');
+    QCOMPARE(std::fread(tail.data(), 1, 64, out), std::size_t(64));
+    QVERIFY(tail.contains("\n9999-11-23\t"));
+    QVERIFY(tail.endsWith("\n"));
     QCOMPARE(std::ftell(err), 0L);
     std::fclose(out);
     std::fclose(err);

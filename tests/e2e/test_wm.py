@@ -26,7 +26,7 @@ ADDRESS_SPACE = 4 << 30
 PANEL_HEIGHT = 24
 # Window managers that move a window wholly onto the screen themselves,
 # whatever it asks for.
-PULL_ONTO_SCREEN = {"metacity"}
+PULL_ONTO_SCREEN = {"metacity", "marco", "xfwm4", "xfwm4-compositor"}
 
 
 def size_hints(t, wid):
@@ -222,5 +222,5 @@ if __name__ == "__main__":
     harness.main([under("fluxbox", fluxbox_scaled_stored_placement),
                   under("fluxbox", fluxbox_minimized_start)]
                  + [under(wm, panel_and_title_bar) for wm in ("openbox", "fluxbox", "icewm", "metacity")]
-                 + [under(wm, desktop_toggles) for wm in ("icewm", "fluxbox")]
+                 + [under(wm, desktop_toggles) for wm in ("icewm", "fluxbox", "xfwm4-compositor", "marco")]
                  + [under(wm, late_tray) for wm in ("icewm", "fluxbox")])

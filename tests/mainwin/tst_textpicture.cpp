@@ -41,7 +41,18 @@ QFont Face(int pixels)
     return platform::MakeFont(platform::ResolveFamily(QString::fromUtf8("ＭＳ Ｐゴシック")), -pixels);
 }
 
-QImage Shot(QWidget &w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+// The window as painted at a screen scale of ratio, then cell's number
+// painted again alone, as a tick repaints it.
+QImage Shot(QWidget &w, const TDayFace &face, int cell, int ratio)
+{
+    QImage image(w.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    w.render(&image);
+    const QRect number = face.numberRect(cell).translated(face.pos());
+    w.render(&image, number.topLeft(), QRegion(number));
+    return image;
+}
 
 } // namespace
 
@@ -56,11 +67,14 @@ private slots:
 void TestTextPicture::blinkingNumberIsTheFacesOwnPixels_data()
 {
     QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("ratio");
     QTest::addColumn<int>("cell");
     // Rows matter: the rasterizer's edges differ by a level from row to row.
-    QTest::newRow("1080p, top row") << QSize(1920, 1080) << 3;
-    QTest::newRow("1080p, third row") << QSize(1920, 1080) << 17;
-    QTest::newRow("odd size, bottom row") << QSize(1333, 777) << 40;
+    QTest::newRow("1080p, top row") << QSize(1920, 1080) << 1 << 3;
+    QTest::newRow("1080p, third row") << QSize(1920, 1080) << 1 << 17;
+    QTest::newRow("odd size, bottom row") << QSize(1333, 777) << 1 << 40;
+    QTest::newRow("scale 2, 640 x 480") << QSize(640, 480) << 2 << 9;
+    QTest::newRow("scale 2, odd size, bottom row") << QSize(1001, 701) << 2 << 38;
 }
 
 // The blinking number over a hatched cell, in both faces of the blink, is
@@ -68,6 +82,7 @@ void TestTextPicture::blinkingNumberIsTheFacesOwnPixels_data()
 void TestTextPicture::blinkingNumberIsTheFacesOwnPixels()
 {
     QFETCH(QSize, window);
+    QFETCH(int, ratio);
     QFETCH(int, cell);
     NoiseWindow mine, plain;
     const auto layout = core::Relayout(window.width(), window.height(), [](int h, std::string_view s) {
@@ -84,19 +99,19 @@ void TestTextPicture::blinkingNumberIsTheFacesOwnPixels()
         f->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(f->window()));
     }
-    QVERIFY(TextDrawnAsOutlines(faces[0]->dayFont(), 1.0));
+    QVERIFY(TextDrawnAsOutlines(faces[0]->dayFont(), ratio));
     faces[0]->setBlinkCell(cell);
     const core::Color colours[] = {0x0000FF, 0xFFFF00, 0x0000FF, 0xFFFF00, 0x808080, 0xFFFFFF};
     for (core::Color c : colours) {
         for (TDayFace *f : faces)
             f->setColor(cell, c);
-        QVERIFY(Shot(mine) == Shot(plain));
+        QVERIFY(Shot(mine, *faces[0], cell, ratio) == Shot(plain, *faces[1], cell, ratio));
         QVERIFY(faces[0]->blinkPictureCount() <= 2);
     }
     QVERIFY(faces[0]->blinkPictureCount() > 0);
     for (TDayFace *f : faces)
         f->setCaption(cell, QStringLiteral("28"));
-    QVERIFY(Shot(mine) == Shot(plain));
+    QVERIFY(Shot(mine, *faces[0], cell, ratio) == Shot(plain, *faces[1], cell, ratio));
 }
 
 QTEST_MAIN(TestTextPicture)

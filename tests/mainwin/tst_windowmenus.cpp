@@ -151,7 +151,8 @@ void TestWindowMenus::itemsInOrder_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("expected");
-    const QStringList appended = {"---", "六曜 #efe0", "旧暦 #efe1", "和暦 #efe2",
+    const QStringList appended = {"---", "Calendars… #ee11", "Event Reminders #ee10", "---", "Export Calendar… #efd0", "Import Calendar… #efd1", "Sync… #efd2",
+                                  "Sync Now #efd3", "---", "六曜 #efe0", "旧暦 #efe1", "和暦 #efe2",
                                   "週の始まりを月曜日に #efe3", "---", "Font Color/Style #eff0", "Message Beep #eff1",
                                   "Show Today #eff2", "National Holidays #eff6", "---",
                                   "About Ondrel #eff8"};
@@ -254,7 +255,7 @@ void TestWindowMenus::checkMenuItemMarksBothMenus()
     // An id that is not one of the items changes nothing.
     f.menus->CheckMenuItem(0xF020, true);
     QVERIFY(!f.menus->isChecked(0xF020));
-    QCOMPARE(describe(f.menus->mainMenu()).size(), 21);
+    QCOMPARE(describe(f.menus->mainMenu()).size(), 29);
 }
 
 void TestWindowMenus::ownerToggleAgreesInBothMenus_data()

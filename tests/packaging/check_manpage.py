@@ -3,8 +3,8 @@
 whatis line is the program's, it is dated and versioned by the newest
 release, it has the sections a reader looks for, its synopsis and its
 OPTIONS name the same options, which are the ones the program's --help
-lists, and it tells the environment variables that change what the
-program does.
+lists, it names every item of the window menu by its text, and it tells the
+environment variables that change what the program does.
 
 Run as: python3 check_manpage.py BUILD_DIR SOURCE_DIR PROJECT_VERSION PROGRAM"""
 
@@ -21,6 +21,8 @@ SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "SIGNAL
 ENVIRONMENT = ("XDG_CONFIG_HOME", "QT_IM_MODULE", "DISPLAY", "WAYLAND_DISPLAY",
                "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR")
 OPTION = re.compile(r"(?<![\w-])--[a-z][a-z-]*")
+# An item of the menus' own tables: {CmdSomething, "its text"}.
+MENU_ITEM = re.compile(r'\{\s*Cmd\w+\s*,\s*"([^"]+)"\s*\}')
 # As lintian runs man, so that what it would report shows here first.
 MAN_ENV = {"LC_ALL": "C.UTF-8", "MANROFFSEQ": "", "MANWIDTH": "80", "PATH": os.environ.get("PATH", "")}
 
@@ -35,6 +37,27 @@ def sections(text):
         elif current:
             found[current] += line + "\n"
     return found
+
+
+def menu_items(source):
+    """The texts of the window menu's own items, from the tables the menus
+    are built from (the window commands are the desktop's own)."""
+    with open(os.path.join(source, "mainwin", "windowmenus.cpp"), encoding="utf-8") as f:
+        return MENU_ITEM.findall(f.read())
+
+
+def running_text(roff):
+    """The page's words without the requests, font changes and line breaks
+    of roff, so that a name split over two source lines is still found."""
+    words = []
+    for line in roff.splitlines():
+        if line.startswith(".\\\""):
+            continue
+        if line.startswith("."):
+            line = line.split(None, 1)[1] if " " in line else ""
+        line = re.sub(r"\\f[BIRP]", "", line).replace("\\-", "-").replace("\\ ", " ")
+        words.append(line.replace('"', ""))
+    return " ".join(" ".join(words).split())
 
 
 def program_says(t, program, option):
@@ -85,6 +108,11 @@ def main():
     options = set(OPTION.findall(found.get("OPTIONS", "")))
     t.check(synopsis and synopsis == options,
             "the synopsis and OPTIONS name the same options (%s; %s)" % (sorted(synopsis), sorted(options)))
+    items = menu_items(source)
+    t.check(len(items) >= 8, "the window menu's items are read from mainwin/windowmenus.cpp (%d)" % len(items))
+    page_text = running_text(roff)
+    t.check_eq([i for i in items if " ".join(i.split()) not in page_text], [],
+               "the page names every item of the window menu")
     environment = found.get("ENVIRONMENT", "")
     t.check_eq([v for v in ENVIRONMENT if not re.search(r"^ {7}(.*\b)?%s\b" % v, environment, re.M)], [],
                "ENVIRONMENT has an entry for each variable that matters")

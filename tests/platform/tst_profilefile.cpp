@@ -122,6 +122,8 @@ private slots:
     void unchangedWriteLeavesFileAlone();
     void unicodeFileStaysUnicode();
     void readOncePerBurst();
+    void freshFileReadAgain_data();
+    void freshFileReadAgain();
     void changeSeenAtOnce_data();
     void changeSeenAtOnce();
 };
@@ -596,6 +598,36 @@ void TestProfileFile::readOncePerBurst()
     QCOMPARE(store.fileReads(), 1);
 }
 
+void TestProfileFile::freshFileReadAgain_data()
+{
+    QTest::addColumn<int>("age");       // seconds since the file's stamp
+    QTest::addColumn<bool>("fraction"); // the stamp has fractions of a second
+    QTest::addColumn<int>("reads");     // of three reads in a row
+    QTest::newRow("a second old, fine stamp: past the clock's tick") << 1 << true << 1;
+    QTest::newRow("a second old, whole seconds: could still change unseen") << 1 << false << 3;
+    QTest::newRow("an hour old, whole seconds") << 3600 << false << 1;
+}
+
+// A file whose stamp could still stay the same through a rewrite is read
+// again at each read; how long that lasts is the file system's stamp step.
+void TestProfileFile::freshFileReadAgain()
+{
+    QFETCH(int, age);
+    QFETCH(bool, fraction);
+    QFETCH(int, reads);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    writeRaw(path, "[S]\r\nk=v\r\n");
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - age, fraction ? 123456789 : 0}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    FileProfileStore store(QFile::encodeName(path).toStdString());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(store.getString("S", "k", ""), std::string("v"));
+    QCOMPARE(store.fileReads(), reads);
+}
+
 void TestProfileFile::changeSeenAtOnce_data()
 {
     QTest::addColumn<QString>("how");
@@ -604,6 +636,7 @@ void TestProfileFile::changeSeenAtOnce_data()
     QTest::newRow("rewritten in place, another size") << "resize" << false;
     QTest::newRow("rewritten in place, same size, new time stamp") << "same size" << false;
     QTest::newRow("rewritten in place, same size and time stamp, just after a write") << "same stamp" << true;
+    QTest::newRow("the same on a file system of whole seconds") << "whole seconds" << true;
 }
 
 // However another process changes the file, the next read sees it.
@@ -616,6 +649,10 @@ void TestProfileFile::changeSeenAtOnce()
     writeRaw(path, "[S]\r\nk=old\r\n");
     if (!fresh)
         stampAt(path, -3600);
+    if (how == "whole seconds") {
+        const timespec times[2] = {{0, UTIME_OMIT}, {mtimeOf(path).tv_sec, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    }
     const timespec stamp = mtimeOf(path);
     const std::string file = QFile::encodeName(path).toStdString();
     FileProfileStore store(file);
@@ -627,7 +664,7 @@ void TestProfileFile::changeSeenAtOnce()
         writeRaw(path, "[S]\r\nk=newer\r\n");
     } else {
         writeRaw(path, "[S]\r\nk=new\r\n");
-        if (how == "same stamp") {
+        if (how == "same stamp" || how == "whole seconds") {
             const timespec times[2] = {{0, UTIME_OMIT}, stamp};
             QVERIFY(::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0);
         }
