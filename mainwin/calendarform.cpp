@@ -11,12 +11,17 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "calendars/calendarservice.h"
+#include "calendars/dayindex.h"
 #include "controls/bigbevel.h"
+#include "core/dayevents.h"
 #include "core/koyomi.h"
 #include "dialogs/about.h"
+#include "dialogs/calendars.h"
 #include "dialogs/daymessage.h"
 #include "dialogs/fontopt.h"
 #include "dialogs/icons.h"
+#include "dialogs/reminder.h"
 #include "dialogs/schedule.h"
 #include "dialogs/syncdialog.h"
 #include "entrysync/syncservice.h"
@@ -123,7 +128,9 @@ TCalendarForm::TCalendarForm(core::ProfileStore &store, const core::Clock &clock
     : QWidget(parent), m_store(store), m_clock(clock), m_profilePath(std::move(profilePath))
 {
     ShowDayMessageFn = [this](std::function<void()> closed) {
-        OpenDayMessage(m_clock, m_profilePath, DayMessageOptions{}, std::move(closed));
+        DayMessageOptions options;
+        options.events = m_events;
+        OpenDayMessage(m_clock, m_profilePath, options, std::move(closed));
     };
     createResourceControls();
     FormCreate();
@@ -464,12 +471,47 @@ void TCalendarForm::applyDecoration()
         m_face->setNote(n, Utf8(cell.note), cell.color);
         m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
     }
+    prepareCalendars();
+    applyEvents();
+}
+
+void TCalendarForm::showEvents(std::shared_ptr<const calendars::DayIndex> index)
+{
+    if (!index && !m_events)
+        return;
+    m_events = std::move(index);
+    applyEvents();
+}
+
+// Over the decoration: the hint keeps the holiday's name and the comment
+// first, and a page without events is left exactly as the decoration made it.
+void TCalendarForm::applyEvents()
+{
+    if (!m_events && !m_eventsShown)
+        return;
+    m_eventsShown = m_events != nullptr;
+    for (int n = 0; n < core::kCellCount; ++n) {
+        const int day = m_face->dayOf(n);
+        std::vector<calendars::DayEvent> events;
+        if (day != 0 && m_events)
+            events = m_events->eventsOn(Date.ViewYear, Date.ViewMonth, day);
+        m_face->setEventMarkers(n, core::MarkersOf(events));
+        std::string hint = m_decor.cells[n].hint;
+        if (!events.empty())
+            hint += (hint.empty() ? "" : "\n") + core::EventLines(events);
+        m_face->setHint(n, Utf8(hint));
+    }
 }
 
 void TCalendarForm::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     m_background->paint(painter, event->region());
+    // The calendars come after the first frame, never inside one.
+    if (!m_calendarsStarted) {
+        m_calendarsStarted = true;
+        QTimer::singleShot(0, this, &TCalendarForm::startCalendars);
+    }
 }
 
 void TCalendarForm::closeEvent(QCloseEvent *event)
