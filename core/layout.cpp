@@ -42,24 +42,13 @@ int CentredTop(const Rect &frame, int labelHeight)
 
 } // namespace
 
-int FitFontHeight(int start, int labelWidth, std::string_view sample, const TextWidthFn &width,
-                  const WidthBoundsFn &bounds)
+int FitFontHeight(int start, int labelWidth, std::string_view sample, const TextWidthFn &width)
 {
-    auto fits = [&](int height) {
-        if (bounds) {
-            const WidthBounds b = bounds(height, sample);
-            if (b.least <= b.most && b.most < labelWidth)
-                return true;
-            if (b.least <= b.most && b.least >= labelWidth)
-                return false;
-        }
-        return width(height, sample) < labelWidth;
-    };
     int t = start;
     int height = -t;
     for (int i = 0; i < kFitTries; ++i) {
         height = -t;
-        if (fits(height))
+        if (width(height, sample) < labelWidth)
             return height;
         --t;
     }
@@ -112,7 +101,7 @@ PageLayout PlaceControls(int clientWidth, int clientHeight)
 }
 
 PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width,
-                    std::string_view noteSample, std::string_view dateSample, const WidthBoundsFn &bounds)
+                    std::string_view noteSample, std::string_view dateSample)
 {
     PageLayout l = PlaceControls(clientWidth, clientHeight);
     const bool notes = !noteSample.empty();
@@ -124,19 +113,19 @@ PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width,
             number.height -= band;
         }
         l.noteFontHeight = FitFontHeight(std::min(l.daynote[0].width, l.daynote[0].height),
-                                         l.daynote[0].width, noteSample, width, bounds);
+                                         l.daynote[0].width, noteSample, width);
     }
 
     // Fonts, fitted to the bounds placed so far.
     l.dateFontHeight =
         FitFontHeight(std::min((l.datep.width - kFitMargin) / kDateSampleEms, l.datep.height - kFitMargin),
-                      l.datep.width, dateSample, width, bounds);
+                      l.datep.width, dateSample, width);
     l.buttonFontHeight = std::min((l.datebtn[0].width - kFixedMargin) / 2,
                                   l.datebtn[0].height - kFixedMargin);
     l.weekFontHeight = std::min(l.weekp[0].width - kFixedMargin, l.weekp[0].height - kFixedMargin);
     l.dayFontHeight =
         FitFontHeight(std::min(l.dayp[0].width - kFitMargin, l.dayp[0].height - kFitMargin),
-                      l.dayp[0].width, kDaySample, width, bounds);
+                      l.dayp[0].width, kDaySample, width);
 
     // Each label as tall as its font, centred in its frame; the date label
     // sits one pixel lower than centred.
