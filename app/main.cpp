@@ -15,6 +15,7 @@
 #include "app/display.h"
 #include "app/signals.h"
 #include "app/singleinstance.h"
+#include "calendars/sources.h"
 #include "core/clock.h"
 #include "dialogs/daymessage.h"
 #include "dialogs/icons.h"
@@ -106,12 +107,18 @@ int main(int argc, char *argv[])
     const ondrel::core::SystemClock clock;
     ondrel::platform::FileProfileStore store(profilePath);
     store.setLockPause(ondrel::platform::EventLoopPause()); // the clock ticks while a write waits
-    ondrel::ShowDayMessage(clock, store);
+    // With calendars, the message waits for their cached copies, read after
+    // the window's first frame, so that it tells today's events as well.
+    const bool withCalendars = !ondrel::calendars::ReadSources(store).empty();
+    if (!withCalendars)
+        ondrel::ShowDayMessage(clock, store);
     if (ending)
         return 0;
 
     ondrel::TCalendarForm calendarForm(store, clock, profilePath);
     form = &calendarForm;
+    if (withCalendars)
+        calendarForm.ShowDayMessageAfterCalendars();
     QObject::connect(&calendarForm, &ondrel::TCalendarForm::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (ending) {

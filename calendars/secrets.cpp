@@ -55,11 +55,15 @@ bool sessionBusNamed()
 bool secretServiceOnBus()
 {
     GError *error = nullptr;
+    // libsecret keeps the bus and the service it found; a new check looks again.
+    secret_service_disconnect();
     GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
         g_clear_error(&error);
         return false;
     }
+    // The shared connection would end the whole program when the bus goes away.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
     bool found = false;
     GVariant *owned = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",

@@ -61,6 +61,7 @@ Settings LoadSettings(ProfileStore &store)
     s.KeepBelow = store.getInt(key::kOptSection, key::kKeepBelow, 0);
     s.HideTaskbar = store.getInt(key::kOptSection, key::kHideTaskbar, 0);
     s.NationalHoliday = store.getInt(key::kOptSection, key::kNationalHoliday, 1);
+    s.EventReminders = store.getInt(key::kOptSection, key::kEventReminders, 0);
     s.Rokuyo = store.getInt(key::kOptSection, key::kRokuyo, 0);
     s.Kyureki = store.getInt(key::kOptSection, key::kKyureki, 0);
     s.Wareki = store.getInt(key::kOptSection, key::kWareki, 0);

@@ -35,6 +35,9 @@ inline constexpr char kHideTaskbar[] = "HideTaskbar";
 // The national holidays on the page and in the day message; on when missing,
 // written only once flipped.
 inline constexpr char kNationalHoliday[] = "NationalHoliday";
+// A window at the time of each alarm of the user's calendars; off when
+// missing, written only once flipped.
+inline constexpr char kEventReminders[] = "EventReminders";
 // The traditional calendar's toggles; off when missing, written only once flipped.
 inline constexpr char kRokuyo[] = "Rokuyo";
 inline constexpr char kKyureki[] = "Kyureki";
@@ -68,6 +71,7 @@ struct Settings {
     int32_t KeepBelow = 0;
     int32_t HideTaskbar = 0;
     int32_t NationalHoliday = 1; // on unless the file says 0
+    int32_t EventReminders = 0;
     int32_t Rokuyo = 0;          // the traditional calendar's toggles
     int32_t Kyureki = 0;
     int32_t Wareki = 0;

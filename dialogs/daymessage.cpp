@@ -2,10 +2,15 @@
 #include "dialogs/daymessage.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
+#include "calendars/dayindex.h"
 #include "core/calendar.h"
+#include "core/dayevents.h"
 #include "core/decoration.h"
 #include "core/holidays.h"
 #include "core/koyomi.h"
@@ -29,6 +34,12 @@ constexpr core::Color kPanelColor = 0x40FF00; // 0x00BBGGRR: red 0, green 255, b
 constexpr int kPanelFontHeight = -21;
 constexpr int kUnframedWaitMs = 400; // a window manager frames a window well within this
 const char kPanelFace[] = "ＭＳ Ｐ明朝";
+constexpr std::size_t kMaxEventLines = 8; // with the comment, still well inside a small screen
+constexpr int kPanelMarginX = 12;         // the panel's place in the designed window
+constexpr int kPanelTop = 2;
+constexpr int kPanelWidth = 447;
+constexpr int kPanelHeight = 60;
+constexpr int kTextPadding = 16;          // pixels around the text inside the sunken panel
 
 } // namespace
 
@@ -49,7 +60,8 @@ std::string ToWideDigits(const std::string &text)
     return out;
 }
 
-DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store)
+DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store,
+                             const calendars::DayIndex *events)
 {
     // One reading gives the date and its weekday, so the two always agree
     // even when the clock passes midnight meanwhile.
@@ -64,6 +76,11 @@ DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store
         msg.panel = core::HolidayName(y, m, d);
     if (msg.panel.empty() && core::IsSubstituteHoliday(y, m, d, store))
         msg.panel = core::kSubstituteHolidayText;
+    if (events) {
+        const std::string lines = core::EventLines(events->eventsOn(y, m, d), kMaxEventLines);
+        if (!lines.empty())
+            msg.panel += (msg.panel.empty() ? "" : "\n") + lines;
+    }
     msg.hasScheduleText = !msg.panel.empty();
     const bool wareki = store.getInt(core::key::kOptSection, core::key::kWareki, 0) != 0;
     const std::string date = wareki ? core::EraDateCaption(y, m, d) : core::DateCaption(y, m, d);
@@ -71,10 +88,11 @@ DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store
         msg.panel = ToWideDigits(date + " ") + " ☆" + core::kWeekdayNames[core::DayOfWeek(y, m, d) - 1]
             + "曜日☆";
     }
-    // Today's solar term (or 節分, 彼岸入り) after whatever the panel says.
-    if (store.getInt(core::key::kOptSection, core::key::kKyureki, 0) != 0) {
+    // Today's solar term (or 節分, 彼岸入り) after what the panel says; it
+    // opens no message of its own.
+    if (!msg.panel.empty() && store.getInt(core::key::kOptSection, core::key::kKyureki, 0) != 0) {
         if (const auto k = core::KoyomiOf(y, m, d); k && !k->note.empty())
-            msg.panel += (msg.panel.empty() ? "" : "　") + std::string(k->note);
+            msg.panel += "　" + std::string(k->note);
     }
     msg.caption = ToWideDigits("[" + date + "] スケジュール メッセージ");
     return msg;
@@ -100,7 +118,7 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
 
     Panel2 = new QLabel(this);
     Panel2->setObjectName("Panel2");
-    Panel2->setGeometry(12, 2, 447, 60);
+    Panel2->setGeometry(kPanelMarginX, kPanelTop, kPanelWidth, kPanelHeight);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setLineWidth(2);
     Panel2->setAutoFillBackground(true);
@@ -123,8 +141,9 @@ TDayMessageForm::TDayMessageForm(const core::Clock &clock, core::ProfileStore &s
 
     CentreOnScreen(this);
 
-    m_message = ComposeDayMessage(clock, store);
+    m_message = ComposeDayMessage(clock, store, m_options.events.get());
     Panel2->setText(QString::fromStdString(m_message.panel));
+    fitPanel();
     HasScheduleText = m_message.hasScheduleText ? 1 : 0;
     setWindowTitle(QString::fromStdString(m_message.caption));
 
@@ -160,6 +179,24 @@ void TDayMessageForm::pointerAside()
     m_pointerWait->stop();
     if (const auto to = PointerOutOfTheWay(frameGeometry(), platform::CursorPos()))
         platform::SetCursorPos(*to);
+}
+
+// One line fits the designed window; the lines of today's events make it
+// taller, and wider for a long one, up to what the screen holds.
+void TDayMessageForm::fitPanel()
+{
+    if (!Panel2->text().contains(QLatin1Char('\n')))
+        return;
+    const QSize text = Panel2->fontMetrics().size(0, Panel2->text());
+    QSize panel(std::max(kPanelWidth, text.width() + kTextPadding),
+                std::max(kPanelHeight, text.height() + kTextPadding));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(4 * kPanelMarginX, 4 * kPanelMarginX);
+        panel = panel.boundedTo(room).expandedTo(QSize(kPanelWidth, kPanelHeight));
+    }
+    Panel2->resize(panel);
+    SetFixedClient(this, QSize(panel.width() + kClientWidth - kPanelWidth,
+                               panel.height() + kClientHeight - kPanelHeight));
 }
 
 void TDayMessageForm::FormShow()
@@ -203,7 +240,7 @@ void ShowDayMessage(const core::Clock &clock, const std::string &profilePath,
 void ShowDayMessage(const core::Clock &clock, core::ProfileStore &store, const DayMessageOptions &options)
 {
     // Nothing to tell: no window is made at all.
-    if (ComposeDayMessage(clock, store).panel.empty())
+    if (ComposeDayMessage(clock, store, options.events.get()).panel.empty())
         return;
     TDayMessageForm form(clock, store, options);
     if (form.hasText())

@@ -3,17 +3,22 @@
 // The day message window: today's comment, else today's national holiday
 // (unless switched off), else the substitute-holiday note of the user's own
 // holidays, else (Show Today on) today's date; always on top, closing itself
-// after 5 s.
+// after 5 s. Today's events of the user's calendars follow, one line each.
 
 #include "dialogs/formdialog.h"
 #include <QPoint>
 #include <QRect>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/clock.h"
 #include "core/profilestore.h"
+
+namespace ondrel::calendars {
+class DayIndex;
+}
 
 class QLabel;
 class QTimer;
@@ -29,8 +34,11 @@ struct DayMessage {
     bool hasScheduleText = false;
 };
 
-// What the window would show today, read from store.
-DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store);
+// What the window would show today, read from store; then today's events
+// from events (null: none), which count as schedule text: with events, Show
+// Today's date is not shown and the beep rings under the Message Beep rule.
+DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store,
+                             const calendars::DayIndex *events = nullptr);
 
 // Where the pointer goes so that it does not sit on a window opening at
 // window (its outer rectangle): the window's top-right corner, one pixel past
@@ -42,6 +50,7 @@ std::optional<QPoint> PointerOutOfTheWay(const QRect &window, const QPoint &poin
 struct DayMessageOptions {
     int closeAfterMs = 5000;     // the window closes itself this long after it shows
     std::function<void()> beep;  // empty: the desktop's information sound
+    std::shared_ptr<const calendars::DayIndex> events; // today's events; null: none
 };
 
 class TDayMessageForm : public FormDialog {
@@ -68,6 +77,7 @@ private:
     void FormShow() override;
     void Timer1Timer();
     void pointerAside();
+    void fitPanel();
 
     core::ProfileStore &m_store;
     QTimer *m_pointerWait = nullptr;

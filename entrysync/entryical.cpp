@@ -18,7 +18,50 @@ constexpr int kMaxNesting = 8;          // a calendar needs 3 (VCALENDAR, VEVENT
 constexpr char kHoliday[] = "祝日";
 constexpr char kMark[] = "マーク";
 constexpr char kFlagsProperty[] = "X-ONDREL-FLAGS";
-constexpr char kNoCommentProperty[] = "X-ONDREL-NO-COMMENT";
+// The exact comment (hex of its UTF-8), for one the summary can't carry:
+// none at all, or blanks at either end, which readers trim.
+constexpr char kCommentProperty[] = "X-ONDREL-COMMENT";
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmed(std::string_view s)
+{
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string hexText(std::string_view s)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "x";
+    for (const char c : s) {
+        out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+        out.push_back(kHex[static_cast<unsigned char>(c) & 0x0F]);
+    }
+    return out;
+}
+
+bool fromHexText(std::string_view s, std::string &out)
+{
+    if (s.empty() || s[0] != 'x' || s.size() % 2 != 1)
+        return false;
+    out.clear();
+    for (std::size_t i = 1; i < s.size(); i += 2) {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            const char c = s[i + k];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + d;
+        }
+        out.push_back(static_cast<char>(v));
+    }
+    return true;
+}
 
 std::string utcStamp(std::time_t t)
 {
@@ -257,9 +300,14 @@ void readEvent(icalcomponent *event, ReadResult &out)
     e.entry.month = static_cast<uint16_t>(month);
     e.entry.day = static_cast<uint16_t>(day);
     e.entry.flags = flagsOf(event);
-    const bool noComment = xProperty(event, kNoCommentProperty) != nullptr
-                           && summary == PlaceholderSummary(e.entry.flags);
-    std::string comment = noComment ? std::string() : summary;
+    // The exact comment holds while the summary is still the one written
+    // with it; a summary edited elsewhere wins.
+    std::string comment = summary, exact;
+    if (fromHexText(xProperty(event, kCommentProperty) ? xProperty(event, kCommentProperty) : "", exact)) {
+        const std::string shown = exact.empty() ? PlaceholderSummary(e.entry.flags) : trimmed(replaceLineBreaks(exact));
+        if (trimmed(summary) == shown)
+            comment = replaceLineBreaks(exact);
+    }
     if (!core::sjis::encodable(comment)) {
         out.skipped.push_back({name, "characters the profile can't hold: " + UnencodableCharacters(comment), true});
         return;
@@ -308,8 +356,8 @@ std::string EventText(const Entry &entry, std::time_t stamp, std::time_t modifie
     if (!categories.empty())
         appendLine(out, "CATEGORIES:" + categories);
     appendLine(out, std::string(kFlagsProperty) + ":" + flags);
-    if (empty)
-        appendLine(out, std::string(kNoCommentProperty) + ":TRUE");
+    if (empty || blank(entry.comment.front()) || blank(entry.comment.back()))
+        appendLine(out, std::string(kCommentProperty) + ":" + hexText(entry.comment));
     appendLine(out, "TRANSP:TRANSPARENT");
     appendLine(out, "END:VEVENT");
     return out;

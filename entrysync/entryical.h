@@ -5,7 +5,8 @@
 // One entry is one VEVENT: UID ondrel-MMDD, DTSTART;VALUE=DATE:2000MMDD
 // with RRULE:FREQ=YEARLY (2000 is a leap year, so 29 February recurs in leap
 // years only), SUMMARY the comment (empty: 祝日 or マーク by the flags, with
-// X-ONDREL-NO-COMMENT so that it comes back empty), CATEGORIES 祝日 and
+// X-ONDREL-COMMENT keeping a comment the summary can't: none, or blanks
+// at an end, which readers trim), CATEGORIES 祝日 and
 // マーク for the two flags, X-ONDREL-FLAGS with the exact flag byte,
 // TRANSP:TRANSPARENT, DTSTAMP and LAST-MODIFIED. Written UTF-8, CRLF, lines
 // folded at 75 octets between characters.

@@ -11,12 +11,17 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "calendars/calendarservice.h"
+#include "calendars/dayindex.h"
 #include "controls/bigbevel.h"
+#include "core/dayevents.h"
 #include "core/koyomi.h"
 #include "dialogs/about.h"
+#include "dialogs/calendars.h"
 #include "dialogs/daymessage.h"
 #include "dialogs/fontopt.h"
 #include "dialogs/icons.h"
+#include "dialogs/reminder.h"
 #include "dialogs/schedule.h"
 #include "dialogs/syncdialog.h"
 #include "entrysync/syncservice.h"
@@ -83,18 +88,23 @@ int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::mi
 
 } // namespace
 
-QRect SaneWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height,
-                       const std::vector<QRect> &screens, const QRect &primaryAvailable)
+QSize MostWindowSize(const std::vector<QRect> &screens)
 {
     QRect desktop;
     for (const QRect &s : screens)
         desktop |= s;
-    const int64_t maxW = desktop.isEmpty() ? kMaxWindowSide
-                                           : std::min(kMaxWindowSide, kMaxScreensAcross * desktop.width());
-    const int64_t maxH = desktop.isEmpty() ? kMaxWindowSide
-                                           : std::min(kMaxWindowSide, kMaxScreensAcross * desktop.height());
-    const int64_t w = Clamp64(width, 1, maxW);
-    const int64_t h = Clamp64(height, 1, maxH);
+    if (desktop.isEmpty())
+        return QSize(int(kMaxWindowSide), int(kMaxWindowSide));
+    return QSize(int(std::min(kMaxWindowSide, kMaxScreensAcross * desktop.width())),
+                 int(std::min(kMaxWindowSide, kMaxScreensAcross * desktop.height())));
+}
+
+QRect SaneWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height,
+                       const std::vector<QRect> &screens, const QRect &primaryAvailable)
+{
+    const QSize most = MostWindowSize(screens);
+    const int64_t w = Clamp64(width, 1, most.width());
+    const int64_t h = Clamp64(height, 1, most.height());
     int64_t x = left;
     int64_t y = top;
     bool seen = screens.empty();
@@ -118,7 +128,9 @@ TCalendarForm::TCalendarForm(core::ProfileStore &store, const core::Clock &clock
     : QWidget(parent), m_store(store), m_clock(clock), m_profilePath(std::move(profilePath))
 {
     ShowDayMessageFn = [this](std::function<void()> closed) {
-        OpenDayMessage(m_clock, m_profilePath, DayMessageOptions{}, std::move(closed));
+        DayMessageOptions options;
+        options.events = m_events;
+        OpenDayMessage(m_clock, m_profilePath, options, std::move(closed));
     };
     createResourceControls();
     FormCreate();
@@ -459,12 +471,47 @@ void TCalendarForm::applyDecoration()
         m_face->setNote(n, Utf8(cell.note), cell.color);
         m_face->setMark(n, cell.hatched ? bsDiagCross : bsClear, m_settings.font.fontColor4);
     }
+    prepareCalendars();
+    applyEvents();
+}
+
+void TCalendarForm::showEvents(std::shared_ptr<const calendars::DayIndex> index)
+{
+    if (!index && !m_events)
+        return;
+    m_events = std::move(index);
+    applyEvents();
+}
+
+// Over the decoration: the hint keeps the holiday's name and the comment
+// first, and a page without events is left exactly as the decoration made it.
+void TCalendarForm::applyEvents()
+{
+    if (!m_events && !m_eventsShown)
+        return;
+    m_eventsShown = m_events != nullptr;
+    for (int n = 0; n < core::kCellCount; ++n) {
+        const int day = m_face->dayOf(n);
+        std::vector<calendars::DayEvent> events;
+        if (day != 0 && m_events)
+            events = m_events->eventsOn(Date.ViewYear, Date.ViewMonth, day);
+        m_face->setEventMarkers(n, core::MarkersOf(events));
+        std::string hint = m_decor.cells[n].hint;
+        if (!events.empty())
+            hint += (hint.empty() ? "" : "\n") + core::EventLines(events);
+        m_face->setHint(n, Utf8(hint));
+    }
 }
 
 void TCalendarForm::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     m_background->paint(painter, event->region());
+    // The calendars come after the first frame, never inside one.
+    if (!m_calendarsStarted) {
+        m_calendarsStarted = true;
+        QTimer::singleShot(0, this, &TCalendarForm::startCalendars);
+    }
 }
 
 void TCalendarForm::closeEvent(QCloseEvent *event)

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <chrono>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 #include "core/calendar.h"
@@ -31,8 +34,17 @@ class QTimer;
 
 namespace ondrel {
 
+namespace calendars {
+class CalendarService;
+class DayIndex;
+struct Reminder;
+}
+
 class SeeThroughBackground;
 class TAboutForm;
+class TCalendarsForm;
+class TPasswordForm;
+class TReminderForm;
 class TBigBevel;
 class TDayFace;
 class TFontOptionForm;
@@ -53,6 +65,10 @@ inline constexpr char kAppTitle[] = "Ondrel"; // caption, and the application ti
 // 64 bits, so no stored number can overflow it.
 QRect SaneWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height,
                        const std::vector<QRect> &screens, const QRect &primaryAvailable);
+
+// The largest window SaneWindowBounds lets through for screens: 4 times the
+// virtual desktop each way, at most 32767.
+QSize MostWindowSize(const std::vector<QRect> &screens);
 
 class TCalendarForm : public QWidget {
     Q_OBJECT
@@ -89,6 +105,25 @@ public:
     void LoadMonthSchedule();
     void DecorateDays();
 
+    // The user's calendars on the page: each day's markers, and its events
+    // as the last lines of its hint (and so of its accessible name). index
+    // is a snapshot that is only read, never waited on; null shows none.
+    void showEvents(std::shared_ptr<const calendars::DayIndex> index);
+    const std::shared_ptr<const calendars::DayIndex> &events() const { return m_events; }
+
+    // The user's calendars (calendarsview.cpp). The service that keeps them
+    // is made after the first paint when the profile has calendars, else when
+    // the Calendars dialog first needs it; nothing before the first paint
+    // waits for it, and a profile without calendars never makes it.
+    calendars::CalendarService *calendarService() const { return m_calendars.get(); }
+    // For a profile with calendars, the start-up's day message waits for
+    // their cached copies (at most a few seconds), so that it can tell
+    // today's events; the start calls this instead of showing it first.
+    void ShowDayMessageAfterCalendars();
+    // The window that tells the calendars' alarms; null until the first one.
+    TReminderForm *reminderForm() const { return m_reminders.get(); }
+    TCalendarsForm *calendarsForm() const { return m_calendarsForm.get(); }
+
     // Keyboard use (keyboard.cpp), whichever control of the window has the
     // focus: the arrows move the selected day (past the page's first or last
     // day they page the month), Home returns to today as 現在 does, Page Up
@@ -121,6 +156,9 @@ public:
     bool Toggle(unsigned command, ToggleSave save);
     void OpenFontOptions();
     void OpenAbout();
+    // The Calendars dialog: the user's calendars, added, edited, removed,
+    // switched on and off and brought up to date.
+    void OpenCalendars();
     // The entries as iCalendar and their sync (entrysyncmenu.cpp).
     void OpenExportCalendar();
     void OpenImportCalendar();
@@ -159,6 +197,7 @@ public:
     int32_t OnAllDesktopsOn = 0; // the desktop-widget toggles, as MessageBeepOn
     int32_t KeepBelowOn = 0;
     int32_t HideTaskbarOn = 0;
+    int32_t EventRemindersOn = 0; // the calendars' alarms, as MessageBeepOn; off at first
     int32_t RokuyoOn = 0;          // the traditional calendar's toggles, off unless the file says 1
     int32_t KyurekiOn = 0;
     int32_t WarekiOn = 0;
@@ -189,6 +228,7 @@ private:
     void updateSelection();
     void pageBy(int button);
     void applyDecoration();
+    void applyEvents();
     void setApplicationTitle(const QString &title);
     void setLabelColor(QLabel *label, core::Color &held, core::Color color);
     void dayMessageClosed();
@@ -213,6 +253,17 @@ private:
     void applyOnAllDesktops(ToggleSave save);
     void applyKeepBelow(ToggleSave save);
     void applyHideTaskbar(ToggleSave save);
+    void applyEventReminders(ToggleSave save);
+    calendars::CalendarService *calendarsMade();
+    void startCalendars();
+    void prepareCalendars();
+    void calendarsIndexChanged();
+    void calendarsSourcesChanged();
+    void calendarReminder(const calendars::Reminder &reminder);
+    void calendarPasswordNeeded(int number, const QString &url, const QString &user);
+    void askNextPassword();
+    void showStartupMessage();
+    bool calendarsSettled() const;
     void applyKoyomi(ToggleSave save);
     void applyWareki(ToggleSave save);
     void applyWeekStart(ToggleSave save);
@@ -234,6 +285,16 @@ private:
     int m_nationalYear = 0, m_nationalMonth = 0;
     core::MonthPage m_page;
     core::PageDecoration m_decor;
+    std::shared_ptr<const calendars::DayIndex> m_events;
+    bool m_eventsShown = false; // some cell may carry events' markers or lines
+    std::unique_ptr<calendars::CalendarService> m_calendars;
+    bool m_calendarsStarted = false; // the first paint asked for them
+    enum class StartupMessage { None, Deferred, Waiting };
+    StartupMessage m_startupMessage = StartupMessage::None;
+    std::unique_ptr<TReminderForm> m_reminders;
+    std::unique_ptr<TCalendarsForm> m_calendarsForm;
+    std::unique_ptr<TPasswordForm> m_passwordForm;
+    std::vector<std::tuple<int, QString, QString>> m_passwordsAsked; // number, url, user: one dialog at a time
     core::PageLayout m_layout;
     QString m_title = QString::fromLatin1(kAppTitle);
     int m_blinkYear = 0, m_blinkMonth = 0; // the clock reading of a tick whose message is up
@@ -264,6 +325,7 @@ private:
 
     WindowMenus *m_menus = nullptr;
     WindowPlacement *m_placement = nullptr;
+    std::chrono::steady_clock::time_point m_oversizeAskedBack{}; // the last size asked back from a window manager
     std::array<int32_t, 4> m_storedPlacement{}; // left, top, width, height as the file holds them
     int32_t m_storedMinimized = 0;
     bool m_minimizedWritten = false; // "Minimized" written in this run

@@ -24,6 +24,9 @@ void TCalendarForm::AppMessageHook(unsigned command)
     case CmdAbout:
         OpenAbout();
         break;
+    case CmdCalendars:
+        OpenCalendars();
+        break;
     case CmdExportCalendar:
         OpenExportCalendar();
         break;
@@ -60,6 +63,8 @@ const TCalendarForm::ToggleRow TCalendarForm::kToggles[] = {
      false},
     {CmdNationalHoliday, &TCalendarForm::NationalHolidayOn, &core::Settings::NationalHoliday,
      core::key::kNationalHoliday, &TCalendarForm::applyNationalHoliday, false},
+    {CmdEventReminders, &TCalendarForm::EventRemindersOn, &core::Settings::EventReminders,
+     core::key::kEventReminders, &TCalendarForm::applyEventReminders, false},
     {CmdRokuyo, &TCalendarForm::RokuyoOn, &core::Settings::Rokuyo, core::key::kRokuyo,
      &TCalendarForm::applyKoyomi, false},
     {CmdKyureki, &TCalendarForm::KyurekiOn, &core::Settings::Kyureki, core::key::kKyureki,

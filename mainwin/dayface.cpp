@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -10,19 +11,37 @@
 
 #include "controls/bigbevel.h"
 #include "core/calendar.h"
+#include "core/eventmarkers.h"
 #include "mainwin/dayfaceaccessible.h"
 #include "mainwin/paintratio.h"
 #include "platform/color.h"
 #include "platform/hinttiming.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace ondrel {
 
 namespace {
 
 constexpr int kBevelWidth = 2; // every day frame: raised, two rings
+// Markers keep a pixel clear of the focus frame, which lies one pixel inside
+// the bevel and is one pixel wide.
+constexpr int kMarkerInset = kBevelWidth + 3;
+constexpr int kInkMargin = 1; // pixels kept free around the number's glyphs
+const QColor kMoreColor(0x40, 0x40, 0x40);
+constexpr int kRingedSide = 6; // smaller markers are plain squares: a ring would leave no colour
 constexpr int kNumberFlags = Qt::AlignCenter | Qt::TextForceLeftToRight;
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
+core::Rect ToRect(const QRect &r) { return core::Rect{r.x(), r.y(), r.width(), r.height()}; }
+
+// A ring that parts a marker from whatever lies beneath: light around a dark
+// colour, dark around a light one, so it shows on any wallpaper or hatch.
+QColor RingFor(const QColor &c)
+{
+    return c.lightness() < 128 ? QColor(255, 255, 255, 220) : QColor(0, 0, 0, 160);
+}
 
 } // namespace
 
@@ -233,6 +252,95 @@ void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
         tellLater();
 }
 
+void TDayFace::setEventMarkers(int n, const core::DayMarkers &markers)
+{
+    if (!valid(n) || m_cells[n].markers == markers)
+        return;
+    m_cells[n].markers = markers;
+    update(m_cells[n].frame);
+}
+
+core::DayMarkers TDayFace::eventMarkers(int n) const { return valid(n) ? m_cells[n].markers : core::DayMarkers{}; }
+std::vector<QRect> TDayFace::eventMarkerRects(int n) const
+{
+    return valid(n) ? markerRectsOf(m_cells[n]) : std::vector<QRect>{};
+}
+QRect TDayFace::numberInk(int n) const { return valid(n) ? inkOf(m_cells[n]) : QRect(); }
+
+// Where the text of cell lands when centred in the number's rectangle by
+// its advance and line height, as Qt centres it: its glyphs' tight bounds,
+// its own caption's and the widest ("88") alike.
+QRect TDayFace::centredInk(const Cell &cell) const
+{
+    if (cell.number.isEmpty())
+        return QRect();
+    const QFontMetricsF fm(m_font);
+    QRectF reach;
+    for (const QString &text : {cell.caption, QStringLiteral("88")}) {
+        if (text.isEmpty())
+            continue;
+        const qreal advance = fm.horizontalAdvance(text);
+        const qreal x = cell.number.left() + (cell.number.width() - advance) / 2;
+        const qreal baseline = cell.number.top() + (cell.number.height() - fm.height()) / 2 + fm.ascent();
+        reach |= fm.tightBoundingRect(text).translated(x, baseline);
+    }
+    // Glyphs are cut at the rectangle's edges.
+    return reach.toAlignedRect() & cell.number;
+}
+
+// Inside the focus frame, and above the band of the small notes when the
+// cells have one.
+QRect TDayFace::markerArea(const Cell &cell)
+{
+    QRect area = cell.frame.adjusted(kMarkerInset, kMarkerInset, -kMarkerInset - 1, -kMarkerInset - 1);
+    if (!cell.noteArea.isEmpty())
+        area.setBottom(std::min(area.bottom(), cell.noteArea.top() - 2));
+    return area;
+}
+
+// With room made for markers, the number moves left of centre by what a
+// column of markers at its right lacks, but never onto the focus frame.
+int TDayFace::numberShift(const Cell &cell) const
+{
+    if (!m_markerRoom || cell.number.isEmpty())
+        return 0;
+    const QRect ink = centredInk(cell);
+    if (ink.isEmpty())
+        return 0;
+    const QRect inner = markerArea(cell);
+    const int side = core::EventMarkerSide(ToRect(inner));
+    const int room = (inner.x() + inner.width()) - (ink.x() + ink.width() + kInkMargin);
+    const int mayMove = ink.x() - kInkMargin - (cell.frame.x() + kMarkerInset - 1);
+    return std::clamp(side - room, 0, std::max(0, mayMove));
+}
+
+QRect TDayFace::inkOf(const Cell &cell) const
+{
+    const QRect ink = centredInk(cell);
+    if (ink.isEmpty())
+        return ink;
+    return ink.translated(-numberShift(cell), 0).adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
+}
+
+std::vector<QRect> TDayFace::markerRectsOf(const Cell &cell) const
+{
+    const int count = int(cell.markers.colours.size()) + (cell.markers.more ? 1 : 0);
+    if (count == 0 || cell.caption.isEmpty())
+        return {};
+    std::vector<QRect> out;
+    for (const core::Rect &r : core::PlaceEventMarkers(ToRect(markerArea(cell)), ToRect(inkOf(cell)), count))
+        out.push_back(ToQRect(r));
+    return out;
+}
+
+void TDayFace::setMarkerRoom(bool on)
+{
+    if (on == m_markerRoom)
+        return;
+    m_markerRoom = on;
+    update();
+}
+
 void TDayFace::setBlinkCell(int n)
 {
     if (!valid(n))
@@ -333,21 +441,64 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell, bool blinkPaint)
     // rectangle's corner is the origin, as a label's was: the centred text
     // then falls on the same fractions of a device pixel at any scale.
     const QRect inside(QPoint(0, 0), cell.number.size());
+    const QPoint origin = cell.number.topLeft() - QPoint(numberShift(cell), 0);
     if (m_blinkCell >= 0 && &cell == &m_cells[std::size_t(m_blinkCell)]) {
         const qreal ratio = PaintDeviceRatio(painter);
         if (TextDrawnAsOutlines(m_font, ratio)) {
             if (const TextPicture *picture = blinkPicture(cell, ratio, blinkPaint)) {
-                DrawTextPicture(painter, cell.number.topLeft(), *picture, cell.number);
+                DrawTextPicture(painter, origin, *picture, QRect(origin, cell.number.size()));
+                drawEventMarkers(painter, cell);
                 return;
             }
         }
     }
-    painter.translate(cell.number.topLeft());
+    painter.translate(origin);
     painter.setClipRect(inside);
     painter.setPen(platform::ToQColor(cell.color));
     painter.drawText(inside, kNumberFlags, cell.caption);
     painter.setClipping(false);
-    painter.translate(-cell.number.topLeft());
+    painter.translate(-origin);
+    drawEventMarkers(painter, cell);
+}
+
+// Dots in the calendars' colours, a "+" for the rest; each inside its slot.
+void TDayFace::drawEventMarkers(QPainter &painter, const Cell &cell)
+{
+    const std::vector<QRect> places = markerRectsOf(cell);
+    if (places.empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const QRectF r = QRectF(places[i]).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (i < cell.markers.colours.size()) {
+            const QColor colour = QColor::fromRgb(QRgb(cell.markers.colours[i]));
+            if (places[i].width() < kRingedSide) {
+                painter.fillRect(places[i], colour);
+                continue;
+            }
+            painter.setPen(QPen(RingFor(colour), 1));
+            painter.setBrush(colour);
+            painter.drawEllipse(r);
+            continue;
+        }
+        if (places[i].width() < kRingedSide) {
+            const QRect r = places[i];
+            const int mid = r.width() / 2;
+            painter.fillRect(QRect(r.left(), r.top() + mid, r.width(), 1), kMoreColor);
+            painter.fillRect(QRect(r.left() + mid, r.top(), 1, r.height()), kMoreColor);
+            continue;
+        }
+        const qreal w = std::max<qreal>(1, places[i].width() / 4.0);
+        const QPointF c = r.center();
+        const qreal h = r.width() / 2;
+        for (const auto &[pen, width] : {std::pair{RingFor(kMoreColor), w + 2}, std::pair{kMoreColor, w}}) {
+            painter.setPen(QPen(pen, width, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(QPointF(c.x() - h, c.y()), QPointF(c.x() + h, c.y()));
+            painter.drawLine(QPointF(c.x(), c.y() - h), QPointF(c.x(), c.y() + h));
+        }
+    }
+    painter.restore();
 }
 
 // In its band under the number, in the colour the decoration gave it: the

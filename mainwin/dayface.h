@@ -17,6 +17,7 @@
 #include "core/calendar.h"
 #include "core/layout.h"
 #include "core/settings.h"
+#include "core/dayevents.h"
 #include "mainwin/markshape.h"
 #include "mainwin/textpicture.h"
 
@@ -45,6 +46,15 @@ public:
     // The font of every note.
     void setNoteFont(const QFont &font);
     void setMark(int n, TBrushStyle style, core::Color color); // a clear mark's colour is no change
+    // The day's calendars: a small marker in each one's colour in the cell's
+    // top right corner, and a "+" after them when there are more.
+    void setEventMarkers(int n, const core::DayMarkers &markers);
+    // Whether the numbers make room for markers: while the user has
+    // calendars, each number is drawn as far left of centre as a column of
+    // markers at its right needs (never onto the focus frame). Off, the
+    // numbers are centred as the cells always drew them.
+    void setMarkerRoom(bool on);
+    bool markerRoom() const { return m_markerRoom; }
 
     // The cell whose number alternates at every tick (-1: none). Where the
     // numbers are drawn as outlines, its number is kept as a picture of each
@@ -89,6 +99,14 @@ public:
     QRect frameRect(int n) const;  // daywaku<N>
     QRect markRect(int n) const;   // dmark<N>
     QRect numberRect(int n) const; // dayp<N>: where its number is drawn and clicked
+    core::DayMarkers eventMarkers(int n) const;
+    // Where cell n's markers are drawn, its colours' in order and the "+"
+    // last; empty without markers, or when the cell is too small to hold
+    // them clear of its number and frames.
+    std::vector<QRect> eventMarkerRects(int n) const;
+    // How far the drawn day number of cell n may reach, its own caption's
+    // and the widest ("88") alike, so that markers line up down a column.
+    QRect numberInk(int n) const;
     // The cell whose number rectangle holds pos (the later cell where two
     // overlap, as the later label lay on top), or -1.
     int cellAt(const QPoint &pos) const;
@@ -117,11 +135,18 @@ private:
         core::Color noteColor = 0;
         TBrushStyle mark = bsClear;
         core::Color markColor = 0;
+        core::DayMarkers markers;
         QRect frame, markArea, number, noteArea; // face coordinates
     };
     static bool valid(int n) { return n >= 0 && n < kCells; }
     void drawCell(QPainter &painter, const Cell &cell, bool blinkPaint);
     void drawFocusFrame(QPainter &painter, const Cell &cell);
+    void drawEventMarkers(QPainter &painter, const Cell &cell);
+    QRect centredInk(const Cell &cell) const;
+    static QRect markerArea(const Cell &cell);
+    int numberShift(const Cell &cell) const;
+    QRect inkOf(const Cell &cell) const;
+    std::vector<QRect> markerRectsOf(const Cell &cell) const;
     void drawNote(QPainter &painter, const Cell &cell);
     QRect bounds(const Cell &cell) const;
     void tellLater();
@@ -149,6 +174,7 @@ private:
     int m_pressed = -1; // the cell a left press went to, until its release
     int m_selected = -1;
     bool m_focusFrame = false;
+    bool m_markerRoom = false;
     int m_year = 0, m_month = 0;
     // What assistive technology was last told.
     std::array<QString, kCells> m_toldNames;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What assistive technology sees of the day face: a table of 6 rows by 7
-// columns (Sunday first) whose cells are named by their date, weekday,
-// holiday, comment and mark, with the selected day selected and focused.
+// columns (Sunday first, or Monday when the week starts then) whose cells
+// are named by their date, weekday, hint (the holiday, the comment, and the
+// 六曜 and 節気 when shown) and mark, with the selected day selected and
+// focused.
 
 #include <QAccessibleWidget>
 #include <QPointer>

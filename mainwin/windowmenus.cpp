@@ -33,6 +33,9 @@ struct Appended {
 // The items both menus carry after the standard commands, in order.
 constexpr Appended kAppended[] = {
     {0, nullptr},
+    {CmdCalendars, "Calendars…"}, // the user's calendars, a group of their own
+    {CmdEventReminders, "Event Reminders"},
+    {0, nullptr},
     {CmdExportCalendar, "Export Calendar…"},
     {CmdImportCalendar, "Import Calendar…"},
     {CmdSync, "Sync…"},
@@ -68,7 +71,7 @@ bool isToggle(unsigned id)
 {
     return id == CmdMessageBeep || id == CmdShowToday || id == CmdNationalHoliday
            || id == CmdOnAllDesktops || id == CmdKeepBelow || id == CmdHideTaskbar || id == CmdRokuyo
-           || id == CmdKyureki || id == CmdWareki || id == CmdWeekStartMonday;
+           || id == CmdKyureki || id == CmdWareki || id == CmdWeekStartMonday || id == CmdEventReminders;
 }
 
 // The standard window commands as a Japanese desktop names them, with their

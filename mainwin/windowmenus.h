@@ -4,8 +4,9 @@
 // menu key, Shift+F10) and the menu of the system-tray icon. Both hold the
 // standard window commands with the desktop-widget toggles ("On All
 // Desktops", "Keep Below Windows", "Hide from Taskbar") before "Close", then
-// a separator, "Font Color/Style", "Message Beep", "Show Today", "National
-// Holidays", a separator and "About Ondrel". The standard commands carry the
+// a separator, "Calendars…" and "Event Reminders", a separator, "Font
+// Color/Style", "Message Beep", "Show Today", "National Holidays", a
+// separator and "About Ondrel". The standard commands carry the
 // texts a Japanese desktop gives them.
 
 #include <QObject>
@@ -36,6 +37,8 @@ enum : unsigned {
     CmdSync = 0xEFD2,
     CmdSyncNow = 0xEFD3,
     CmdAbout = 0xEFF8,
+    CmdEventReminders = 0xEE10, // the user's calendars
+    CmdCalendars = 0xEE11,
 };
 
 class WindowMenus : public QObject {

@@ -15,8 +15,9 @@ packages=(
   qt6-translations-l10n
   # running and testing under a virtual display
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick hsetroot feh faketime trayer
-  # window managers beside openbox that the e2e tests try
-  fluxbox icewm metacity
+  # window managers beside openbox that the e2e tests try (marco needs
+  # MATE's settings schemas, xfwm4 a session bus of its own)
+  fluxbox icewm metacity marco mate-settings-daemon-common xfwm4
   # desktops' own wallpaper settings, read on a private session bus
   libglib2.0-bin dbus-daemon dconf-service dconf-gsettings-backend
   gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
@@ -27,6 +28,8 @@ packages=(
   # real parts (a CalDAV server, a keyring, an independent expansion)
   libical-dev libsecret-1-dev ca-certificates radicale apache2-utils gnome-keyring libsecret-tools
   python3-recurring-ical-events python3-icalendar dbus-daemon
+  # the entries' sync: an independent CalDAV client for its tests
+  python3-caldav
   # what a screen reader hears: Orca and AT-SPI on a private session bus
   orca at-spi2-core python3-pyatspi
   # hardening, benchmarks and packaging

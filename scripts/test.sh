@@ -32,7 +32,7 @@ echo "== fuzzing: ${fuzz_seconds}s per target"
 fuzz="$root/build/fuzz"
 cmake -S "$root/tests/fuzz" -B "$fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$fuzz" -j "$jobs"
-targets=(fuzz_ini fuzz_schedule fuzz_feed)
+targets=(fuzz_ini fuzz_schedule fuzz_feed fuzz_import)
 pids=()
 for t in "${targets[@]}"; do
   # New inputs go to a scratch directory; the committed corpus stays as it is.

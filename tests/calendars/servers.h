@@ -14,13 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace testservers {
 
 // A child process, killed and reaped with the object.
 class Child {
 public:
-    Child() = default;
+    // A test that crashes takes its servers with it.
+    Child() { m_p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }); }
     Child(const Child &) = delete;
     ~Child() { stop(); }
 
@@ -175,8 +178,18 @@ public:
         m_oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         QDir(m_dir.path()).mkpath(QStringLiteral("run"));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_bus.process().start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                              QStringLiteral("--print-address=1")});
+        // A bus of its own that activates nothing: only what the test starts is on it.
+        QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:dir=" + m_dir.path().toUtf8() + "</listen>"
+                     "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        m_bus.process().start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                              QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         const QString address = m_bus.waitForLine(QStringLiteral("unix:"));
         if (address.isEmpty())
             return false;

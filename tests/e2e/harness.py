@@ -174,13 +174,17 @@ TRAY_ICON_MAX = 64  # px: a tray slot; the calendar's own windows are larger
 
 # The window managers a session can run, each as a user's session starts it
 # (MARKER: a file openbox touches once it is up). fluxbox and icewm bring
-# their own panel with a system tray; openbox and metacity have none, and
-# metacity is a compositing manager too.
+# their own panel with a system tray; the others have none, and metacity
+# and marco composite as well.
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable", "--startup", "touch MARKER"],
     "fluxbox": ["fluxbox"],
     "icewm": ["icewm"],
     "metacity": ["metacity"],
+    "marco": ["marco"],
+    # xfwm4 reads its settings over D-Bus, so it gets a session bus of its own
+    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"],
+    "xfwm4-compositor": ["dbus-run-session", "--", "xfwm4", "--compositor=on"],
 }
 
 

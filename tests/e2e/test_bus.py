@@ -106,6 +106,24 @@ def silent_socket(t):
         listener.close()
 
 
+def stopped_after_start(t):
+    """The bus stops while the calendar runs, with the accessibility bridge
+    on it: pages and moves still go, and SIGTERM still closes."""
+    bus, address = start_bus(t)
+    t.launch(env={"DBUS_SESSION_BUS_ADDRESS": address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    wid = t.wait_window(timeout=WINDOW_TIMEOUT)
+    time.sleep(1)
+    os.kill(bus.pid, signal.SIGSTOP)
+    try:
+        t.activate(wid)
+        for key in ("Right", "Next", "Home", "Left"):
+            t.key(key)
+        t.app.send_signal(signal.SIGTERM)
+        t.check_eq(t.wait_exit(10), 0, "a bus stopped after the start: SIGTERM ends it through the close")
+    finally:
+        os.kill(bus.pid, signal.SIGCONT)
+
+
 def working_bus(t):
     """The check costs a working bus nothing: it stays in use (the program
     connects to it) and nothing is said."""
@@ -115,4 +133,4 @@ def working_bus(t):
 
 
 if __name__ == "__main__":
-    harness.main([stopped_daemon, silent_socket, working_bus])
+    harness.main([stopped_daemon, silent_socket, stopped_after_start, working_bus])

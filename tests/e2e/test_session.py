@@ -257,9 +257,9 @@ def own_tray(t, wid):
 
 
 TOGGLES = [  # label, Up presses from the menu's end, key, what the window manager shows
-    ("On All Desktops", 17, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
-    ("Keep Below Windows", 16, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
-    ("Hide from Taskbar", 15, "HideTaskbar",
+    ("On All Desktops", 19, "OnAllDesktops", lambda t, wid: "4294967295" in t.xprop(wid, "_NET_WM_DESKTOP")),
+    ("Keep Below Windows", 18, "KeepBelow", lambda t, wid: "_NET_WM_STATE_BELOW" in t.net_wm_state(wid)),
+    ("Hide from Taskbar", 17, "HideTaskbar",
      lambda t, wid: supported(t, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
      <= t.net_wm_state(wid)),
 ]

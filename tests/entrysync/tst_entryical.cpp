@@ -24,7 +24,7 @@ std::string fixtureProfile()
     const std::string long251 = std::string(249, 'x') + "あ"; // 249 + 2 bytes
     std::string t;
     t += "[Option Seting]\r\nMessageBeep=1\r\n";
-    t += "[Month1]\r\n1=10 元日, 初詣; \\ と ～\r\n15=00 plain\r\n";
+    t += "[Month1]\r\n1=10 元日, 初詣; \\ と ～\r\n15=00 plain\r\n16=01  lead and trail \t\r\n";
     t += "[Month2]\r\n29=01 うるう日\r\n30=01 never read\r\n";
     t += "[Month5]\r\n5=11 こどもの日\r\n6=1A hand-edited flags\r\n7=10\r\n";
     t += "[Month12]\r\n31=01 " + long251 + "\r\n25=01 ｶﾀｶﾅ ＭＳ Ｐゴシック\r\n";
@@ -124,7 +124,9 @@ void TestEntryIcal::eventForm_data()
     QTest::newRow("escaped text") << 1 << 1 << 0x01 << u"a,b;c\\d"_qs
         << QStringList{"SUMMARY:a\\,b\\;c\\\\d", "CATEGORIES:マーク"};
     QTest::newRow("no comment, holiday") << 7 << 7 << 0x10 << QString()
-        << QStringList{"SUMMARY:祝日", "X-ONDREL-NO-COMMENT:TRUE", "CATEGORIES:祝日"};
+        << QStringList{"SUMMARY:祝日", "X-ONDREL-COMMENT:x", "CATEGORIES:祝日"};
+    QTest::newRow("blanks at the ends") << 7 << 8 << 0x01 << u" a "_qs
+        << QStringList{"SUMMARY: a ", "X-ONDREL-COMMENT:x206120"};
     QTest::newRow("hand-edited byte") << 12 << 31 << 0x1A << u"z"_qs
         << QStringList{"X-ONDREL-FLAGS:1A", "CATEGORIES:祝日,マーク"};
 }
@@ -169,7 +171,7 @@ void TestEntryIcal::exportThenImportKeepsEntryLinesByteForByte()
 {
     core::MemoryProfileStore from(fixtureProfile());
     const std::vector<Entry> entries = ReadEntries(from);
-    QCOMPARE(entries.size(), std::size_t(8)); // 30 February is never read
+    QCOMPARE(entries.size(), std::size_t(9)); // 30 February is never read
     const ReadResult read = ReadCalendar(ExportText(entries, kStamp, kStamp));
     QVERIFY2(read.ok, read.error.c_str());
     QVERIFY(read.skipped.empty());
@@ -177,7 +179,7 @@ void TestEntryIcal::exportThenImportKeepsEntryLinesByteForByte()
     core::MemoryProfileStore to;
     const ImportSummary s = ImportEntries(to, read, false);
     QVERIFY(s.ok);
-    QCOMPARE(s.imported, 8);
+    QCOMPARE(s.imported, 9);
     QCOMPARE(s.cut, 0); // 251 bytes fit
     // Sections come in month order and keys in day order in the new file.
     core::MemoryProfileStore sorted;
@@ -190,7 +192,7 @@ void TestEntryIcal::exportThenImportKeepsEntryLinesByteForByte()
     }
     // And a second import of the same file changes nothing.
     const ImportSummary again = ImportEntries(to, read, true);
-    QCOMPARE(again.unchanged, 8);
+    QCOMPARE(again.unchanged, 9);
     QCOMPARE(again.imported, 0);
 }
 
@@ -223,7 +225,7 @@ for ev in cal.walk('VEVENT'):
     QVERIFY(py.waitForFinished(60000));
     QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
     const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines.size(), 9);
     QVERIFY(lines.contains(u"ondrel-0101\t10\t元日, 初詣; \\ と ～"_qs));
     QVERIFY(lines.contains(u"ondrel-0229\t01\tうるう日"_qs));
     QVERIFY(lines.contains(u"ondrel-0507\t10\t祝日"_qs));
@@ -253,6 +255,10 @@ void TestEntryIcal::reading_data()
     QTest::newRow("look-alike stored") << "DTSTART;VALUE=DATE:20260104\r\nSUMMARY:9〜5 ¥100\r\n" << "1/4 01 9〜5 ¥100" << "";
     QTest::newRow("a placeholder summary is a comment without the mark")
         << "DTSTART;VALUE=DATE:20260105\r\nSUMMARY:祝日\r\nCATEGORIES:祝日\r\n" << "1/5 10 祝日" << "";
+    QTest::newRow("the exact comment, with its blanks")
+        << "DTSTART;VALUE=DATE:20260106\r\nSUMMARY: a \r\nX-ONDREL-COMMENT:x20612009\r\n" << "1/6 01  a \t" << "";
+    QTest::newRow("a summary edited elsewhere wins over the exact comment")
+        << "DTSTART;VALUE=DATE:20260106\r\nSUMMARY:new\r\nX-ONDREL-COMMENT:x20612009\r\n" << "1/6 01 new" << "";
     QTest::newRow("timed") << "DTSTART:20260105T100000Z\r\nDTEND:20260105T110000Z\r\nSUMMARY:会議\r\n" << "" << "timed";
     QTest::newRow("timed yearly") << "DTSTART;TZID=Asia/Tokyo:20260105T100000\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:t\r\n"
                                   << "" << "timed";

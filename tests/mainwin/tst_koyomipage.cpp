@@ -247,11 +247,14 @@ void TestKoyomiPage::dayMessage()
     QVERIFY(msg.hasScheduleText);
     QCOMPARE(QString::fromStdString(msg.caption), U("[令和９年０１月０５日] スケジュール メッセージ"));
 
-    // A term alone is told too, without the schedule's beep.
+    // The term joins a message that opens anyway, today's date included,
+    // and opens none of its own.
+    core::MemoryProfileStore showToday(StartedProfile({}, "Kyureki=1\r\nShowToday=1\r\n"));
+    const DayMessage today = ComposeDayMessage(clock, showToday);
+    QCOMPARE(QString::fromStdString(today.panel), U("２０２７年０１月０５日  ☆火曜日☆　小寒"));
+    QVERIFY(!today.hasScheduleText);
     core::MemoryProfileStore termOnly(StartedProfile({}, "Kyureki=1\r\n"));
-    const DayMessage term = ComposeDayMessage(clock, termOnly);
-    QCOMPARE(QString::fromStdString(term.panel), U("小寒"));
-    QVERIFY(!term.hasScheduleText);
+    QVERIFY(ComposeDayMessage(clock, termOnly).panel.empty());
 }
 
 QTEST_MAIN(TestKoyomiPage)

@@ -151,7 +151,7 @@ void TestWindowMenus::itemsInOrder_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("expected");
-    const QStringList appended = {"---", "Export Calendar… #efd0", "Import Calendar… #efd1", "Sync… #efd2",
+    const QStringList appended = {"---", "Calendars… #ee11", "Event Reminders #ee10", "---", "Export Calendar… #efd0", "Import Calendar… #efd1", "Sync… #efd2",
                                   "Sync Now #efd3", "---", "六曜 #efe0", "旧暦 #efe1", "和暦 #efe2",
                                   "週の始まりを月曜日に #efe3", "---", "Font Color/Style #eff0", "Message Beep #eff1",
                                   "Show Today #eff2", "National Holidays #eff6", "---",
@@ -255,7 +255,7 @@ void TestWindowMenus::checkMenuItemMarksBothMenus()
     // An id that is not one of the items changes nothing.
     f.menus->CheckMenuItem(0xF020, true);
     QVERIFY(!f.menus->isChecked(0xF020));
-    QCOMPARE(describe(f.menus->mainMenu()).size(), 26);
+    QCOMPARE(describe(f.menus->mainMenu()).size(), 29);
 }
 
 void TestWindowMenus::ownerToggleAgreesInBothMenus_data()
@@ -442,7 +442,7 @@ void TestWindowMenus::keyboardOpensMainMenu()
         QCOMPARE(f.menus->mainMenu()->pos(), f.button->mapToGlobal(f.button->rect().center()));
         f.menus->mainMenu()->close();
     } else {
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // a menu the key opened later would be up now
         QCOMPARE(shown.count(), 0);
         QVERIFY(!f.menus->mainMenu()->isVisible());
     }
@@ -494,12 +494,12 @@ void TestWindowMenus::otherWindowsKeepTheirOwnClicks()
     QVERIFY(QTest::qWaitForWindowExposed(&stranger));
     QTest::mouseClick(stranger.windowHandle(), Qt::RightButton, {}, QPoint(20, 20));
 
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // a menu a click opened later would be up now
     QCOMPARE(shown.count(), 0);
     QVERIFY(!f.menus->mainMenu()->isVisible());
     // A left click on the face opens nothing either.
     QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, f.label->geometry().center());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(shown.count(), 0);
 }
 
