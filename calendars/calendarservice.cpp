@@ -322,7 +322,7 @@ struct CalendarService::Impl {
                 Loaded l{c.number, c.url, *cached, nullptr, {}};
                 if (c.caldav())
                     for (const CachedCalendar &cal : cached->calendars) {
-                        auto f = Feed::parse(FeedText(cal).toStdString());
+                        auto f = Feed::parse(FeedText(cal, c.entriesCalendar).toStdString());
                         Warm(*f);
                         l.feeds[cal.url.toString()] = f;
                     }
@@ -482,7 +482,7 @@ struct CalendarService::Impl {
             if (config.caldav()) {
                 int skipped = 0;
                 for (const CachedCalendar &cal : cached.calendars) {
-                    auto f = Feed::parse(FeedText(cal).toStdString());
+                    auto f = Feed::parse(FeedText(cal, config.entriesCalendar).toStdString());
                     Warm(*f);
                     skipped += f->skipped();
                     (*feeds)[cal.url.toString()] = f;

@@ -212,7 +212,8 @@ void TCalendarForm::resizeEvent(QResizeEvent *event)
         if (now - m_oversizeAskedBack >= kOversizeRetry) {
             m_oversizeAskedBack = now;
             const QSize before = event->oldSize();
-            const bool sane = before.isValid() && before.width() <= most.width() && before.height() <= most.height();
+            const bool sane = before.isValid() && before.width() <= most.width()
+                              && before.height() <= most.height();
             resize(sane ? before : size().boundedTo(most));
         }
         return;

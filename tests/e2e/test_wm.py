@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """What differs between window managers, tried under each one it concerns:
-fluxbox at scale 2 with a stored placement (its reading of the size hints
-once gave the window a size of 32767 logical pixels a side), a minimized
+a window manager that tells the window an absurd size (forged under
+openbox), fluxbox at scale 2 with a stored placement (its reading of the
+size hints once gave the window a size of 32767 logical pixels a side), a minimized
 start that must stay iconic under fluxbox, the first start and a window
 stored above the screen beside a panel at the top (openbox, fluxbox,
 icewm, metacity), and the desktop-widget toggles on and off under icewm

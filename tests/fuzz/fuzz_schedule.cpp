@@ -80,9 +80,10 @@ void checkParse(std::string_view v)
           p.comment);
 }
 
-// The month's load agrees, day by day, with the single reads of its values,
-// all made on one decoded copy of the store's text.
-void checkMonth(const MemoryProfileStore &memory, uint16_t month)
+// The month's load agrees, day by day, with the values as stored and (with
+// singleReads) with the reads of one day's flags and comment, all made on
+// one decoded copy of the store's text.
+void checkMonth(const MemoryProfileStore &memory, uint16_t month, bool singleReads)
 {
     ondrel::fuzz::DecodedStore store(memory.text());
     static const MonthSchedule sentinel = [] {
@@ -116,8 +117,10 @@ void checkMonth(const MemoryProfileStore &memory, uint16_t month)
         const ScheduleValue p = ParseScheduleValue(stored);
         check(s.DayFlags[d] == p.flags, "loaded flags", stored);
         check(s.DayComments[d] == p.comment, "loaded comment", stored, s.DayComments[d]);
-        check(ReadDayFlags(store, month, d) == p.flags, "ReadDayFlags agrees with the load", stored);
-        check(ReadDayComment(store, month, d) == p.comment, "ReadDayComment agrees with the load", stored);
+        if (singleReads) {
+            check(ReadDayFlags(store, month, d) == p.flags, "ReadDayFlags agrees with the load", stored);
+            check(ReadDayComment(store, month, d) == p.comment, "ReadDayComment agrees with the load", stored);
+        }
         if (!p.valid) {
             check(nBad < bad.size() && bad[nBad].month == month && bad[nBad].day == d, "bad day reported");
             ++nBad;
@@ -145,11 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 
     // Every month once in a while; each run reads its own and one more.
     const auto other = static_cast<uint16_t>(static_cast<uint8_t>(in[1]) % 12 + 1);
-    checkMonth(store, other);
+    checkMonth(store, other, true);
     if (!inRange)
         return 0;
+    // The single reads are checked on the file as it came and as it is after
+    // the save below; here the load alone.
     if (month != other)
-        checkMonth(store, month);
+        checkMonth(store, month, false);
 
     MonthSchedule before;
     LoadMonthSchedule(store, month, before);
@@ -186,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         check(after.DayFlags[d] == before.DayFlags[d] && after.DayComments[d] == before.DayComments[d],
               "other days untouched", before.DayComments[d], after.DayComments[d]);
     }
-    checkMonth(store, month);
+    checkMonth(store, month, true);
 
     DeleteEntry(store, month, day);
     check(ReadDayFlags(store, month, day) == 0 && ReadDayComment(store, month, day).empty(),

@@ -185,8 +185,12 @@ void TestDayFace::equalWritesRepaintNothing()
     face.setCaption(2, QStringLiteral("3"));
     face.setMark(3, bsClear, 0x123456); // a clear mark's colour is never seen
     face.setCellLayout(Layout600x450());
-    QTest::qWait(50);
-    QCOMPARE(face.painted, QRegion());
+    // Repaints are posted and merged: one asked for now comes with any
+    // the writes above asked for, and alone when they asked for none.
+    const QRegion marker(QRect(0, 0, 1, 1));
+    face.update(marker);
+    QTRY_VERIFY(!face.painted.isEmpty());
+    QCOMPARE(face.painted, marker);
     QCOMPARE(face.markStyle(3), bsClear);
     face.setMark(2, bsClear, 0x008000);
     QCOMPARE(face.markStyle(2), bsClear);

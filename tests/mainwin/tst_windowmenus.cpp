@@ -442,7 +442,7 @@ void TestWindowMenus::keyboardOpensMainMenu()
         QCOMPARE(f.menus->mainMenu()->pos(), f.button->mapToGlobal(f.button->rect().center()));
         f.menus->mainMenu()->close();
     } else {
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // a menu the key opened later would be up now
         QCOMPARE(shown.count(), 0);
         QVERIFY(!f.menus->mainMenu()->isVisible());
     }
@@ -494,12 +494,12 @@ void TestWindowMenus::otherWindowsKeepTheirOwnClicks()
     QVERIFY(QTest::qWaitForWindowExposed(&stranger));
     QTest::mouseClick(stranger.windowHandle(), Qt::RightButton, {}, QPoint(20, 20));
 
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // a menu a click opened later would be up now
     QCOMPARE(shown.count(), 0);
     QVERIFY(!f.menus->mainMenu()->isVisible());
     // A left click on the face opens nothing either.
     QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, f.label->geometry().center());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(shown.count(), 0);
 }
 
