@@ -147,16 +147,17 @@ struct CalendarService::Impl {
 
     // The events changed (a fetch, a source or calendar switched): every
     // month is worked out again, and the alarms collected again.
-    void rebuild()
+    void rebuild(std::function<void()> shown = {})
     {
         ++contentGeneration;
         months.clear();
-        refresh(true);
+        refresh(true, std::move(shown));
     }
 
     // The months of the wanted range that are not worked out yet are, off
     // the GUI thread; then the snapshot of the wanted months is shown.
-    void refresh(bool withAlarms = false)
+    // shown (when given) runs once this build is shown or a newer one replaced it.
+    void refresh(bool withAlarms = false, std::function<void()> shown = {})
     {
         if (wantTo < wantFrom) {
             const int today = dayOf(QDate::currentDate());
@@ -173,13 +174,15 @@ struct CalendarService::Impl {
         withAlarms = withAlarms && reminders;
         if (missing.empty() && !withAlarms) {
             publish();
+            if (shown)
+                shown();
             return;
         }
         const int gen = contentGeneration;
         const int request = ++requests;
         std::vector<Unit> us = units();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        pool.start([this, gen, request, missing, us, now, withAlarms] {
+        pool.start([this, gen, request, missing, us, now, withAlarms, shown] {
             auto built = std::make_shared<std::vector<std::pair<int, std::shared_ptr<const EventTable>>>>();
             for (const auto &[key, firstDay] : missing) {
                 int y, m, d;
@@ -196,15 +199,18 @@ struct CalendarService::Impl {
             if (withAlarms)
                 *alarms = collectAlarms(us, now);
             // The destructor waits for the pool, so q is alive here.
-            QMetaObject::invokeMethod(q, [this, gen, request, built, alarms, withAlarms] {
-                if (gen != contentGeneration)
-                    return; // the events changed meanwhile: a newer build is on its way
-                for (auto &[key, table] : *built)
-                    months[key] = table;
-                if (withAlarms && reminders)
-                    setDue(std::move(*alarms));
-                if (request == requests)
-                    publish();
+            QMetaObject::invokeMethod(q, [this, gen, request, built, alarms, withAlarms, shown] {
+                // Events changed meanwhile: a newer build is on its way, and this one is dropped.
+                if (gen == contentGeneration) {
+                    for (auto &[key, table] : *built)
+                        months[key] = table;
+                    if (withAlarms && reminders)
+                        setDue(std::move(*alarms));
+                    if (request == requests)
+                        publish();
+                }
+                if (shown)
+                    shown();
             }, Qt::QueuedConnection);
         });
     }
@@ -456,11 +462,15 @@ struct CalendarService::Impl {
         });
     }
 
-    void fetched(int number, const std::string &url, const FetchOutcome &out)
+    // shown (when given) runs once the outcome is on the face.
+    void fetched(int number, const std::string &url, const FetchOutcome &out, std::function<void()> shown = {})
     {
         auto it = sources.find(number);
-        if (it == sources.end() || it->second.config.url != url)
+        if (it == sources.end() || it->second.config.url != url) {
+            if (shown)
+                shown();
             return;
+        }
         Source &s = it->second;
         s.lastError = out.error;
         if (out.signInRefused)
@@ -471,11 +481,13 @@ struct CalendarService::Impl {
             s.fetching = false;
             emit q->sourcesChanged();
             finishFetch(number);
+            if (shown)
+                shown();
             return;
         }
         const SourceConfig config = s.config;
         const CachedSource cached = out.cached;
-        pool.start([this, number, url, config, cached] {
+        pool.start([this, number, url, config, cached, shown] {
             auto result = std::make_shared<CachedSource>(cached);
             std::shared_ptr<const Feed> feed;
             auto feeds = std::make_shared<std::map<QString, std::shared_ptr<const Feed>>>();
@@ -496,10 +508,13 @@ struct CalendarService::Impl {
             SaveCache(config, *result);
             result->text.clear();
             ReturnFreedMemory();
-            QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds] {
+            QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds, shown] {
                 auto it = sources.find(number);
-                if (it == sources.end() || it->second.config.url != url)
+                if (it == sources.end() || it->second.config.url != url) {
+                    if (shown)
+                        shown();
                     return;
+                }
                 Source &s = it->second;
                 s.cached = *result;
                 s.cacheLoaded = true;
@@ -511,7 +526,7 @@ struct CalendarService::Impl {
                 }
                 s.fetching = false;
                 emit q->sourcesChanged();
-                rebuild();
+                rebuild(shown);
                 finishFetch(number);
             }, Qt::QueuedConnection);
         });
@@ -704,30 +719,32 @@ void CalendarService::Impl::check(int number, SourceConfig config, const QString
                 secrets.clear(QString::fromStdString(previous.url), QString::fromStdString(previous.user), [](QString) {});
             watchFile(s);
             startTimer(number);
-            FetchOutcome first = out;
-            first.changed = true;
-            fetched(number, stored.url, first);
-            // The password goes to the Secret Service under the new address before done is told.
-            if (keepPassword || stored.user.empty() || !options.useSecretService) {
-                done(QString());
-                return;
-            }
-            secrets.check([this, stored, pw, done](bool available) {
-                if (!available) {
+            // Told once the first copy is on the face and the password is where it goes.
+            const auto stored_ = [this, stored, pw, done, keepPassword] {
+                if (keepPassword || stored.user.empty() || !options.useSecretService) {
                     done(QString());
                     return;
                 }
-                secrets.store(QString::fromStdString(stored.url), QString::fromStdString(stored.user), pw,
-                              QStringLiteral("Ondrel: %1").arg(QString::fromStdString(stored.name)),
-                              [this, number = stored.number, done](QString error) {
-                                  // The source works; only a later start will have to ask again.
-                                  if (!error.isEmpty() && sources.count(number)) {
-                                      sources.at(number).lastError = error;
-                                      emit q->sourcesChanged();
-                                  }
-                                  done(QString());
-                              });
-            });
+                secrets.check([this, stored, pw, done](bool available) {
+                    if (!available) {
+                        done(QString());
+                        return;
+                    }
+                    secrets.store(QString::fromStdString(stored.url), QString::fromStdString(stored.user), pw,
+                                  QStringLiteral("Ondrel: %1").arg(QString::fromStdString(stored.name)),
+                                  [this, number = stored.number, done](QString error) {
+                                      // The source works; only a later start will have to ask again.
+                                      if (!error.isEmpty() && sources.count(number)) {
+                                          sources.at(number).lastError = error;
+                                          emit q->sourcesChanged();
+                                      }
+                                      done(QString());
+                                  });
+                });
+            };
+            FetchOutcome first = out;
+            first.changed = true;
+            fetched(number, stored.url, first, stored_);
         });
     };
     if (!password.isEmpty() || config.user.empty() || !keepPassword) {
@@ -887,7 +904,9 @@ void CalendarService::setCalendarEnabled(int number, const QString &href, bool o
     if (!changed)
         return;
     WriteSource(d->store, c);
-    emit sourcesChanged();
+    // Told after this returns: a list that calls this from its own item's
+    // change must not be rebuilt under that item.
+    QMetaObject::invokeMethod(this, [this] { emit sourcesChanged(); }, Qt::QueuedConnection);
     d->rebuild();
     if (on && href.isEmpty())
         d->fetch(number);
