@@ -18,6 +18,10 @@
 #include <string>
 #include <unistd.h>
 
+#include <QTimer>
+#include <memory>
+
+#include "calendars/dayindex.h"
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/decoration.h"
@@ -28,6 +32,8 @@
 #include "core/settings.h"
 #include "core/sjis.h"
 #include "dialogs/daymessage.h"
+#include "mainwin/calendarform.h"
+#include "mainwin/dayface.h"
 #include "platform/fonts.h"
 #include "platform/profilefile.h"
 
@@ -391,6 +397,61 @@ void BM_ShowDayMessage_Nothing(benchmark::State &state)
         state.SkipWithError("a window was left behind");
 }
 BENCHMARK(BM_ShowDayMessage_Nothing)->Unit(benchmark::kMicrosecond);
+
+// What the user's calendars add to a page change: the main window paging
+// month by month, with no calendars (0) and with an index of 10,000 events
+// of three calendars over two years (1), 500 of them recurring weekly, so
+// most days carry several. The expansion itself is the service's, off the
+// window's thread; this is what the window does with its result.
+std::shared_ptr<const calendars::DayIndex> TenThousandEvents()
+{
+    auto table = std::make_shared<calendars::EventTable>();
+    const int first = calendars::dayNumber(2024, 1, 1), last = calendars::dayNumber(2025, 12, 31);
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, int(seed >> 8); };
+    for (int i = 0; i < 10000; ++i) {
+        calendars::DayEvent e;
+        e.summary = "予定 " + std::to_string(i);
+        e.calendarKey = 100 * (1 + i % 3);
+        e.order = e.calendarKey;
+        e.calendar = e.calendarKey == 100 ? "仕事" : e.calendarKey == 200 ? "家族" : "部活";
+        e.rgb = 0x2060E0u + unsigned(e.calendarKey);
+        e.allDay = i % 7 == 0;
+        e.startMinute = e.allDay ? 0 : next() % 1380;
+        e.endMinute = e.allDay ? 1440 : e.startMinute + 60;
+        const int day = first + next() % (last - first + 1);
+        const int repeats = i < 500 ? 100 : 1; // a weekly one, its instances over the two years
+        for (int r = 0; r < repeats && day + 7 * r <= last; ++r)
+            table->add(day + 7 * r, e);
+    }
+    table->sort();
+    table->setCovered(first, last);
+    return table;
+}
+
+void BM_PageChange(benchmark::State &state)
+{
+    core::MemoryProfileStore store(std::string("[Position & Size Seting]\r\nIniCheckFlag=1\r\n"
+                                               "[Option Seting]\r\nIniCheckFlag=1\r\n"));
+    const core::FixedClock clock(kToday);
+    TCalendarForm form(store, clock, std::string());
+    form.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    if (state.range(0) != 0) {
+        form.dayFace()->setMarkerRoom(true);
+        form.showEvents(TenThousandEvents());
+    }
+    int month = 0;
+    for (auto _ : state) {
+        // Forward through 2024 and 2025, then back to January 2024.
+        if (++month % 24 == 0) {
+            form.datebtn0Click();
+            form.datebtn0Click();
+        }
+        form.datebtn3Click();
+    }
+    form.hide();
+}
+BENCHMARK(BM_PageChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

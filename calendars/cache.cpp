@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <sys/stat.h>
 
@@ -68,10 +69,30 @@ QString CacheKey(const SourceConfig &s)
     return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(24));
 }
 
-QByteArray FeedText(const CachedCalendar &c)
+namespace {
+
+QString withSlash(QString path)
 {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+bool isEntryEvent(const QByteArray &data)
+{
+    static const QRegularExpression uid(QStringLiteral("(^|\\n)UID:ondrel-[0-9]{4}\\r?\\n"));
+    return uid.match(QString::fromUtf8(data)).hasMatch();
+}
+
+} // namespace
+
+QByteArray FeedText(const CachedCalendar &c, const std::string &entriesCalendar)
+{
+    const QUrl entries(QString::fromStdString(entriesCalendar));
+    const bool skipEntries = !entriesCalendar.empty() && entries.host() == c.url.host()
+                             && entries.port() == c.url.port() && withSlash(entries.path()) == withSlash(c.url.path());
     QByteArray text;
     for (const DavObject &o : c.objects) {
+        if (skipEntries && isEntryEvent(o.data))
+            continue;
         text += o.data;
         if (!o.data.endsWith('\n'))
             text += "\r\n";

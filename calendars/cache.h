@@ -48,6 +48,9 @@ void RemoveCache(const SourceConfig &source);
 
 // The text a source's feed is read from: the feed itself, or an account's
 // calendar objects one after another.
-QByteArray FeedText(const CachedCalendar &calendar);
+// entriesCalendar: the calendar the profile's entries are synced with;
+// when it is this one, the entries' own events (UID ondrel-MMDD) are left
+// out, since the page shows them as entries already.
+QByteArray FeedText(const CachedCalendar &calendar, const std::string &entriesCalendar = {});
 
 } // namespace ondrel::calendars

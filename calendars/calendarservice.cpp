@@ -257,7 +257,7 @@ struct CalendarService::Impl {
                 Loaded l{c.number, c.url, *cached, nullptr, {}};
                 if (c.caldav())
                     for (const CachedCalendar &cal : cached->calendars)
-                        l.feeds[cal.url.toString()] = Feed::parse(FeedText(cal).toStdString());
+                        l.feeds[cal.url.toString()] = Feed::parse(FeedText(cal, c.entriesCalendar).toStdString());
                 else
                     l.feed = Feed::parse(cached->text.toStdString());
                 loaded->push_back(std::move(l));
@@ -410,7 +410,7 @@ struct CalendarService::Impl {
             if (config.caldav()) {
                 int skipped = 0;
                 for (const CachedCalendar &cal : cached.calendars) {
-                    auto f = Feed::parse(FeedText(cal).toStdString());
+                    auto f = Feed::parse(FeedText(cal, config.entriesCalendar).toStdString());
                     skipped += f->skipped();
                     (*feeds)[cal.url.toString()] = f;
                 }

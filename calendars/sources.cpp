@@ -69,6 +69,7 @@ uint32_t DefaultColor(int number)
 std::vector<SourceConfig> ReadSources(core::ProfileStore &store)
 {
     std::vector<SourceConfig> out;
+    const std::string entries = core::sjis::toUtf8(store.getString("Sync", "Url", ""));
     for (int n = 1; n <= kMaxSources; ++n) {
         const std::string section = sectionOf(n);
         const std::vector<std::string> v = store.getStrings(
@@ -85,6 +86,7 @@ std::vector<SourceConfig> ReadSources(core::ProfileStore &store)
         s.enabled = v[5].empty() || core::ini::parseInt(v[5]).value_or(1) != 0;
         const int refresh = core::ini::parseInt(v[6]).value_or(kDefaultRefreshMinutes);
         s.refreshMinutes = refresh >= 1 ? std::min(refresh, 7 * 24 * 60) : kDefaultRefreshMinutes;
+        s.entriesCalendar = entries;
         if (s.name.empty())
             s.name = s.url;
         const int count = std::clamp(core::ini::parseInt(v[7]).value_or(0), 0, kMaxAccountCalendars);

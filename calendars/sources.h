@@ -33,6 +33,9 @@ struct SourceConfig {
     bool enabled = true;
     int refreshMinutes = kDefaultRefreshMinutes;
     std::vector<AccountCalendar> calendars;
+    // The calendar the profile's own entries are synced with ([Sync] Url):
+    // its entry events (UID ondrel-MMDD) are those entries, not shown again.
+    std::string entriesCalendar;
 
     bool caldav() const { return kind == "caldav"; }
 };

@@ -88,18 +88,23 @@ int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::mi
 
 } // namespace
 
-QRect SaneWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height,
-                       const std::vector<QRect> &screens, const QRect &primaryAvailable)
+QSize MostWindowSize(const std::vector<QRect> &screens)
 {
     QRect desktop;
     for (const QRect &s : screens)
         desktop |= s;
-    const int64_t maxW = desktop.isEmpty() ? kMaxWindowSide
-                                           : std::min(kMaxWindowSide, kMaxScreensAcross * desktop.width());
-    const int64_t maxH = desktop.isEmpty() ? kMaxWindowSide
-                                           : std::min(kMaxWindowSide, kMaxScreensAcross * desktop.height());
-    const int64_t w = Clamp64(width, 1, maxW);
-    const int64_t h = Clamp64(height, 1, maxH);
+    if (desktop.isEmpty())
+        return QSize(int(kMaxWindowSide), int(kMaxWindowSide));
+    return QSize(int(std::min(kMaxWindowSide, kMaxScreensAcross * desktop.width())),
+                 int(std::min(kMaxWindowSide, kMaxScreensAcross * desktop.height())));
+}
+
+QRect SaneWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height,
+                       const std::vector<QRect> &screens, const QRect &primaryAvailable)
+{
+    const QSize most = MostWindowSize(screens);
+    const int64_t w = Clamp64(width, 1, most.width());
+    const int64_t h = Clamp64(height, 1, most.height());
     int64_t x = left;
     int64_t y = top;
     bool seen = screens.empty();

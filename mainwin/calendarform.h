@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <chrono>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -63,6 +65,10 @@ inline constexpr char kAppTitle[] = "Ondrel"; // caption, and the application ti
 // 64 bits, so no stored number can overflow it.
 QRect SaneWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height,
                        const std::vector<QRect> &screens, const QRect &primaryAvailable);
+
+// The largest window SaneWindowBounds lets through for screens: 4 times the
+// virtual desktop each way, at most 32767.
+QSize MostWindowSize(const std::vector<QRect> &screens);
 
 class TCalendarForm : public QWidget {
     Q_OBJECT
@@ -319,6 +325,7 @@ private:
 
     WindowMenus *m_menus = nullptr;
     WindowPlacement *m_placement = nullptr;
+    std::chrono::steady_clock::time_point m_oversizeAskedBack{}; // the last size asked back from a window manager
     std::array<int32_t, 4> m_storedPlacement{}; // left, top, width, height as the file holds them
     int32_t m_storedMinimized = 0;
     bool m_minimizedWritten = false; // "Minimized" written in this run

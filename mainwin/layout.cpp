@@ -2,9 +2,13 @@
 // Placing the controls from the client size and fitting their fonts.
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "controls/bigbevel.h"
@@ -19,6 +23,7 @@ namespace {
 
 constexpr char kFormFace[] = "ＭＳ Ｐゴシック"; // buttons and headers keep the form's face
 constexpr std::size_t kKeptFontSizes = 32; // per kind; older sizes are made again when seen
+constexpr auto kOversizeRetry = std::chrono::seconds(1); // between two askings back of an oversized window
 
 QRect ToQRect(const core::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 
@@ -192,6 +197,27 @@ void TCalendarForm::RefreshAll(int flag)
 void TCalendarForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A window manager's odd answer (fluxbox once made windows 65534 pixels
+    // a side): laid out and painted at that size the window would take
+    // gigabytes. It is asked back to the size it had (the largest a stored
+    // placement may have, if that was larger too), at most once a second,
+    // so a manager that insists cannot make a loop of it; meanwhile the
+    // layout stays as it was.
+    std::vector<QRect> screens;
+    for (const QScreen *s : QGuiApplication::screens())
+        screens.push_back(s->geometry());
+    const QSize most = MostWindowSize(screens);
+    if (width() > most.width() || height() > most.height()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_oversizeAskedBack >= kOversizeRetry) {
+            m_oversizeAskedBack = now;
+            const QSize before = event->oldSize();
+            const bool sane = before.isValid() && before.width() <= most.width()
+                              && before.height() <= most.height();
+            resize(sane ? before : size().boundedTo(most));
+        }
+        return;
+    }
     FormResize();
 }
 

@@ -28,6 +28,8 @@ packages=(
   # real parts (a CalDAV server, a keyring, an independent expansion)
   libical-dev libsecret-1-dev ca-certificates radicale apache2-utils gnome-keyring libsecret-tools
   python3-recurring-ical-events python3-icalendar dbus-daemon
+  # the entries' sync: an independent CalDAV client for its tests
+  python3-caldav
   # what a screen reader hears: Orca and AT-SPI on a private session bus
   orca at-spi2-core python3-pyatspi
   # hardening, benchmarks and packaging

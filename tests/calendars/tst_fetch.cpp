@@ -6,6 +6,7 @@
 // shown from the cache when the server is gone.
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -179,6 +180,61 @@ private slots:
         QVERIFY(!second.changed);
         QCOMPARE(second.cached.text, first.cached.text);
         QVERIFY(m_server.requests().contains(QStringLiteral("GET /feed.ics \"v1\" -")));
+    }
+
+    // A local file is read again when it is replaced, as editors save.
+    void localFileWatched()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+        const QString path = home.filePath(QStringLiteral("mine.ics"));
+        const auto save = [&](const QByteArray &summary) {
+            QSaveFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:m\r\nDTSTART;VALUE=DATE:20250105\r\nSUMMARY:" + summary
+                    + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+            QVERIFY(f.commit());
+        };
+        save("first");
+        ServiceOptions options;
+        options.useSecretService = false;
+        CalendarService service(home.filePath(QStringLiteral("ONDREL.INI")).toStdString(), nullptr, options);
+        std::optional<QString> error;
+        SourceSpec spec;
+        spec.url = path;
+        service.addSource(spec, {}, [&](const QString &e) { error = e; });
+        QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 10000);
+        QCOMPARE(*error, QString());
+        service.prepare(QDate(2025, 1, 1), QDate(2025, 1, 31));
+        const auto summary = [&] {
+            const auto day = service.index()->eventsOn(2025, 1, 5);
+            return day.empty() ? std::string() : day.front().summary;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(summary(), std::string("first"), 10000);
+        save("second");
+        QTRY_COMPARE_WITH_TIMEOUT(summary(), std::string("second"), 10000);
+    }
+
+    // The command line waits a bounded time and names the sources that did not answer.
+    void lateSourcesNamed()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+        QFile ini(home.filePath(QStringLiteral("ONDREL.INI")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Calendar1]\r\nName=slow\r\nUrl=" + m_server.url(QStringLiteral("/slow.ics")) + "\r\n"
+                   "[Calendar3]\r\nName=quick\r\nUrl=" + m_server.url(QStringLiteral("/feed.ics")) + "\r\n").toUtf8());
+        ini.close();
+        ServiceOptions options;
+        options.useSecretService = false;
+        options.timers = false;
+        CalendarService service(ini.fileName().toStdString(), nullptr, options);
+        QCOMPARE(service.sources().size(), 2);
+        std::optional<QStringList> late;
+        service.updateAll(1500, [&](const QStringList &l) { late = l; });
+        QTRY_VERIFY_WITH_TIMEOUT(late.has_value(), 10000);
+        QCOMPARE(*late, QStringList{"slow"});
+        QVERIFY(service.eventsBetween(QDate(2025, 1, 10), QDate(2025, 1, 10))->eventsOn(2025, 1, 10).size() == 1);
     }
 
     void service()

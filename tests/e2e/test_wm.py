@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """What differs between window managers, tried under each one it concerns:
-fluxbox at scale 2 with a stored placement (its reading of the size hints
-once gave the window a size of 32767 logical pixels a side), a minimized
+a window manager that tells the window an absurd size (forged under
+openbox), fluxbox at scale 2 with a stored placement (its reading of the
+size hints once gave the window a size of 32767 logical pixels a side), a minimized
 start that must stay iconic under fluxbox, the first start and a window
 stored above the screen beside a panel at the top (openbox, fluxbox,
 icewm, metacity), and the desktop-widget toggles on and off under icewm
@@ -19,6 +20,7 @@ import harness  # noqa: E402
 from harness import Layout, Rect, under  # noqa: E402
 from test_session import POS, desktop_toggles, late_tray, placement_ini, stored  # noqa: E402
 from Xlib import X, Xatom  # noqa: E402
+from Xlib.protocol import event as xevent  # noqa: E402
 
 # Enough for the program many times over; a window the size of 32767² at
 # scale 2 would ask for 17 GB, and this machine is shared.
@@ -113,6 +115,30 @@ def fluxbox_scaled_stored_placement(t):
                 continue
             t.check_eq(code, 0, "%s: the program ends normally" % what)
             t.check_eq(stored(t), (100, 80, 320, 240), "%s: the placement as it was" % what)
+
+
+def oversized_by_the_window_manager(t):
+    """A window manager that tells the window it is 65534 pixels a side (as
+    fluxbox once did at scale 2): the window asks for the size it had, keeps
+    painting, and SIGTERM ends it with its place kept."""
+    t.write_ini(placement_ini(100, 80, 320, 240))
+    t.launch(env={"QT_SCALE_FACTOR": "2"}, address_space=ADDRESS_SPACE)
+    wid = t.wait_window()
+    time.sleep(1.0)
+    before = t.geometry(wid)
+    d = t.x_display()
+    win = d.create_resource_object("window", wid)
+    ev = xevent.ConfigureNotify(event=win, window=win, above_sibling=X.NONE, x=before.x, y=before.y,
+                                width=65534, height=65534, border_width=0, override=0)
+    win.send_event(ev, event_mask=X.StructureNotifyMask)
+    d.sync()
+    time.sleep(1.0)
+    t.check(t.alive(), "still running")
+    t.check_eq(t.geometry(wid), before, "the window as it was")
+    t.check(clock_runs(t, wid, "oversized"), "the clock keeps ticking on the screen")
+    t.app.send_signal(signal.SIGTERM)
+    t.check_eq(t.wait_exit(10), 0, "SIGTERM ends it normally")
+    t.check_eq(stored(t), (100, 80, 320, 240), "the placement as it was")
 
 
 def fluxbox_minimized_start(t):
@@ -219,7 +245,8 @@ def panel_and_title_bar(t):
 
 
 if __name__ == "__main__":
-    harness.main([under("fluxbox", fluxbox_scaled_stored_placement),
+    harness.main([oversized_by_the_window_manager,
+                  under("fluxbox", fluxbox_scaled_stored_placement),
                   under("fluxbox", fluxbox_minimized_start)]
                  + [under(wm, panel_and_title_bar) for wm in ("openbox", "fluxbox", "icewm", "metacity")]
                  + [under(wm, desktop_toggles) for wm in ("icewm", "fluxbox", "xfwm4-compositor", "marco")]

@@ -72,6 +72,7 @@ private slots:
     void noIndexLeavesThePageAsItWas();
     void markersNeverCoverNumberOrFrames_data();
     void markersNeverCoverNumberOrFrames();
+    void markersStayOnTheBlinkingNumber();
     void eventRemindersToggle();
 };
 
@@ -265,6 +266,40 @@ void TestCalendarEvents::markersNeverCoverNumberOrFrames()
         for (int x = 0; x < plain.width(); x += 1)
             if (centred.pixel(x, y) != plain.pixel(x, y))
                 QVERIFY2(numbers.intersects(Logical(x, y, ratio)), "only the numbers moved");
+}
+
+// Today's number at a large size is blitted from a picture at each tick;
+// its cell's markers are drawn over it all the same, where a full paint
+// draws them.
+void TestCalendarEvents::markersStayOnTheBlinkingNumber()
+{
+    FormFixture f({2026, 5, 15, 9, 0, 0});
+    f.create();
+    f.form->resize(1920, 1080);
+    f.form->Relayout();
+    TDayFace &face = *f.face();
+    face.setMarkerRoom(true);
+    const int today = f.cellOf(15);
+    face.setEventMarkers(today, core::DayMarkers{{kFamily, kWork}, false});
+    face.setBlinkCell(today);
+    const QRect number = face.numberRect(today);
+    const std::vector<QRect> rects = face.eventMarkerRects(today);
+    QCOMPARE(rects.size(), std::size_t(2));
+    QVERIFY(number.intersects(rects[0]));
+
+    QImage full(face.size(), QImage::Format_ARGB32_Premultiplied), tick(face.size(), QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::gray);
+    tick.fill(Qt::gray);
+    face.render(&full, QPoint(), QRegion(), QWidget::DrawChildren);
+    face.render(&tick, number.topLeft(), QRegion(number), QWidget::DrawChildren); // what a tick repaints
+    const QRect shared = number & rects[0];
+    int family = 0;
+    for (int y = shared.top(); y <= shared.bottom(); ++y)
+        for (int x = shared.left(); x <= shared.right(); ++x) {
+            QCOMPARE(tick.pixel(x, y), full.pixel(x, y));
+            family += tick.pixel(x, y) == (0xFF000000 | kFamily) ? 1 : 0;
+        }
+    QVERIFY(family > 0);
 }
 
 // Off at first and not written; written once flipped, as the other toggles.
