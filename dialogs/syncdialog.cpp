@@ -96,7 +96,10 @@ void TSyncDialog::apply()
         }
         passwordEdit->clear();
         removeButton->setEnabled(true);
-        statusLabel->setText(QStringLiteral("設定しました。同期しています…"));
+        statusLabel->setText(m_service.passwordInMemoryOnly()
+                                 ? QStringLiteral("設定しました。Secret Service がないため、パスワードはこのセッションの間だけ"
+                                                  "記憶します（次の起動でもう一度入力してください）。同期しています…")
+                                 : QStringLiteral("設定しました。同期しています…"));
     });
 }
 

@@ -37,6 +37,9 @@ public:
     bool configured() const;
     SyncConfig config() const;
     QString status() const { return m_status; } // the last sync in words, for the dialog
+    // True when no Secret Service took the password: it is kept in memory
+    // for this session only, and asked again at the next start.
+    bool passwordInMemoryOnly() const { return m_sessionPassword.has_value(); }
 
     void syncNow();
     // An entry was recorded or deleted here: a sync in 2 s, and the day's

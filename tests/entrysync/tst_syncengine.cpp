@@ -180,7 +180,8 @@ void TestSyncEngine::recordSurvivesAnyBytesAndRefusesATornFile()
     SyncState s;
     s.url = "https://example.org/dav/cal/";
     s.user = "ユーザー name";
-    s.entries["ondrel-0101"] = {std::string("10 \x81\x40 a\nb\0c", 13), "/cal/x y.ics", "\"abc def\""};
+    static constexpr char kValue[] = "10 \x81\x40 a\nb\0c";
+    s.entries["ondrel-0101"] = {std::string(kValue, sizeof kValue - 1), "/cal/x y.ics", "\"abc def\""};
     s.entries["ondrel-0229"] = {"01", "/cal/ondrel-0229.ics", ""};
     s.localChanges["ondrel-0101"] = kLater;
     const std::string text = SerializeState(s);
