@@ -131,10 +131,12 @@ void SyncService::setUp(const SyncConfig &config, const QString &password, std::
             done({});
         return;
     }
-    auto client = std::make_shared<calendars::CalDavClient>();
+    // Goes once its answer was handled, never from inside its own callback.
+    auto *client = new calendars::CalDavClient(this);
     client->setCredentials(config.user, password);
     client->calendarInfo(QUrl(config.url), [this, client, config, password, done](
                                                const calendars::DavResult &r, const calendars::DavCalendar &cal) {
+        client->deleteLater();
         if (!r.ok() || !cal.events) {
             done(r.ok() ? QStringLiteral("カレンダーではありません") : r.error);
             return;

@@ -41,8 +41,8 @@ constexpr Appended kAppended[] = {
     {CmdSync, "Sync…"},
     {CmdSyncNow, "Sync Now"},
     {0, nullptr},
-    // The traditional calendar's toggles first, so the items below keep
-    // their places counted from the menu's end.
+    // The traditional calendar's toggles above the older items, so those
+    // keep their places counted from the menu's end.
     {CmdRokuyo, "六曜"},
     {CmdKyureki, "旧暦"},
     {CmdWareki, "和暦"},

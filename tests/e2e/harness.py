@@ -782,9 +782,14 @@ class Session(Checks):
         self.xdotool("windowsize", "--sync", wid, w, h, check=False)
 
     def close(self, wid):
-        """Alt+F4 to the activated window: openbox sends WM_DELETE_WINDOW."""
+        """Alt+F4 to the activated window: openbox sends WM_DELETE_WINDOW.
+        On a loaded machine the activation can time out and the keys reach
+        no window; then the window manager is asked to close it, which ends
+        in the same WM_DELETE_WINDOW."""
         self.activate(wid)
         self.key("alt+F4")
+        if not self.wait_gone(wid, timeout=3):
+            self.wm_close(wid)
 
     def titlebar_close(self, wid):
         """A click on the close button at the right end of openbox's title bar."""
