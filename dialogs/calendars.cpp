@@ -438,6 +438,9 @@ void TCalendarsForm::refresh()
         }
         item->setExpanded(true);
     }
+    // The first calendar is at hand for 編集 and 削除 until another is chosen.
+    if (!current && List->topLevelItemCount() > 0)
+        current = List->topLevelItem(0);
     if (current)
         List->setCurrentItem(current);
     for (int c = 0; c < ColState; ++c)

@@ -267,6 +267,7 @@ def radicale_account(t):
     t.check(password.encode() not in t.ini_bytes(), "the password is not in the profile")
     t.check_eq(secret_lookup(t, bus, ini.get("Calendar1", "Url") or dav.url, "alice"), password,
                "the password is in the keyring under application, url and user")
+    t.shot("account-listed")  # the dialog with the account and its calendar, for a look
     t.wm_close(dialog)
     t.wait_gone(dialog)
     ok = t.wait_until(lambda: marker_pixels(t, wid, "account")[12][0] > 0, timeout=15, interval=0.5)
