@@ -6,8 +6,9 @@ as the independent third client, and `ondrel --sync` run on two profiles.
 
 The table: a new entry goes up, a server edit comes down, removals each
 way, both changed (each side winning once, the loser in conflicts.ics), a
-412 from a change made between the listing and the PUT, a refused sign-in, a sync killed
-between a PUT and its record and run again, a server that is down. Then
+412 from a change made between the listing and the PUT, a refused sign-in,
+a sync killed between a PUT and its record and run again, a server that is
+down. Then
 ten random edits on each of two profiles, synced in random order, until
 both and the server agree, with every overwritten value in a conflicts
 file."""
