@@ -345,14 +345,11 @@ TCalendarsForm::TCalendarsForm(calendars::CalendarService &service, QWidget *par
     all->addLayout(top, 1);
     all->addWidget(NoteLabel);
 
-    connect(&m_service, &calendars::CalendarService::sourcesChanged, this, [this] {
-        if (isVisible())
-            refresh();
-    });
-    connect(&m_service, &calendars::CalendarService::indexChanged, this, [this] {
-        if (isVisible())
-            refresh(); // a fetch's outcome: the last update and the state
-    });
+    // A fetch's outcome changes the last update and the state. The list is
+    // made anew after the signal, never inside it: a tick that switches a
+    // calendar is itself such a change, and its item must outlive its signal.
+    connect(&m_service, &calendars::CalendarService::sourcesChanged, this, &TCalendarsForm::refreshLater);
+    connect(&m_service, &calendars::CalendarService::indexChanged, this, &TCalendarsForm::refreshLater);
     connect(&m_service, &calendars::CalendarService::secretServiceChecked, this,
             &TCalendarsForm::secretServiceKnown);
     selectionChanged();
@@ -383,6 +380,18 @@ void TCalendarsForm::secretServiceKnown(bool available)
     m_secretService = available;
     if (m_sourceForm)
         m_sourceForm->setSecretService(available);
+}
+
+void TCalendarsForm::refreshLater()
+{
+    if (m_refreshQueued || !isVisible())
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_refreshQueued = false;
+        if (isVisible())
+            refresh();
+    }, Qt::QueuedConnection);
 }
 
 int TCalendarsForm::numberOf(const QTreeWidgetItem *item)
@@ -429,6 +438,9 @@ void TCalendarsForm::refresh()
         }
         item->setExpanded(true);
     }
+    // The first calendar is at hand for 編集 and 削除 until another is chosen.
+    if (!current && List->topLevelItemCount() > 0)
+        current = List->topLevelItem(0);
     if (current)
         List->setCurrentItem(current);
     for (int c = 0; c < ColState; ++c)
@@ -458,7 +470,7 @@ TCalendarSourceForm *TCalendarsForm::sourceForm()
     if (!m_sourceForm) {
         m_sourceForm = new TCalendarSourceForm(m_service, this);
         m_sourceForm->setSecretService(m_secretService);
-        connect(m_sourceForm, &QDialog::accepted, this, &TCalendarsForm::refresh);
+        connect(m_sourceForm, &QDialog::accepted, this, &TCalendarsForm::refreshLater);
     }
     return m_sourceForm;
 }

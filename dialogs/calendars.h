@@ -117,12 +117,14 @@ private:
     void itemChanged(QTreeWidgetItem *item, int column);
     void selectionChanged();
     void secretServiceKnown(bool available);
+    void refreshLater();
 
     calendars::CalendarService &m_service;
     TCalendarSourceForm *m_sourceForm = nullptr; // child
     bool m_filling = false;
     bool m_secretService = false;
     bool m_placed = false;
+    bool m_refreshQueued = false;
     calendars::SecretStore *m_secrets = nullptr; // child; asked once whether a Secret Service runs
 };
 

@@ -23,6 +23,18 @@ SyncService::SyncService(core::ProfileStore &store, std::string profilePath, QOb
     connect(&m_every, &QTimer::timeout, this, &SyncService::begin);
     if (m_window)
         m_window->installEventFilter(this);
+    QTimer::singleShot(kSyncUnpaintedMs, this, &SyncService::startTimers);
+}
+
+void SyncService::startTimers()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_every.start();
+    begin();
 }
 
 SyncService::~SyncService() = default;
@@ -39,10 +51,7 @@ bool SyncService::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::Paint) {
         // After the first paint, never in its way: the sync starts from the event loop.
         m_window->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            m_every.start();
-            begin();
-        });
+        QTimer::singleShot(0, this, &SyncService::startTimers);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -25,6 +25,7 @@ namespace ondrel::entrysync {
 
 inline constexpr int kSyncAfterEditMs = 2000;
 inline constexpr int kSyncEveryMs = 15 * 60 * 1000;
+inline constexpr int kSyncUnpaintedMs = 10000; // a window started minimized is never painted: start anyway
 
 class SyncService : public QObject {
     Q_OBJECT
@@ -60,6 +61,7 @@ protected:
 private:
     void run(const QString &password);
     void begin();
+    void startTimers();
     calendars::SecretStore &secrets(); // made at its first use: most windows never sync
 
     core::ProfileStore &m_store;
@@ -68,7 +70,7 @@ private:
     std::unique_ptr<calendars::SecretStore> m_secrets;
     std::unique_ptr<SyncRun> m_run;
     QTimer m_soon, m_every;
-    bool m_running = false, m_again = false;
+    bool m_running = false, m_again = false, m_started = false;
     std::optional<QString> m_sessionPassword; // with no Secret Service: asked once, kept in memory only
     QString m_status;
 };

@@ -507,11 +507,7 @@ void TCalendarForm::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     m_background->paint(painter, event->region());
-    // The calendars come after the first frame, never inside one.
-    if (!m_calendarsStarted) {
-        m_calendarsStarted = true;
-        QTimer::singleShot(0, this, &TCalendarForm::startCalendars);
-    }
+    calendarsAfterFirstFrame();
 }
 
 void TCalendarForm::closeEvent(QCloseEvent *event)

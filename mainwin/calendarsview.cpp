@@ -41,8 +41,18 @@ calendars::CalendarService *TCalendarForm::calendarsMade()
     return s;
 }
 
+// The calendars come after the first frame, never inside one.
+void TCalendarForm::calendarsAfterFirstFrame()
+{
+    if (m_calendarsStarted)
+        return;
+    m_calendarsStarted = true;
+    QTimer::singleShot(0, this, &TCalendarForm::startCalendars);
+}
+
 void TCalendarForm::startCalendars()
 {
+    m_calendarsRan = true;
     // A profile without calendars costs nothing: no service until the
     // Calendars dialog asks for one.
     if (!m_calendars && calendars::ReadSources(m_store).empty()) {
@@ -68,7 +78,7 @@ void TCalendarForm::startCalendars()
 void TCalendarForm::ShowDayMessageAfterCalendars()
 {
     m_startupMessage = StartupMessage::Deferred;
-    if (m_calendarsStarted && !m_calendars)
+    if (m_calendarsRan) // too late to wait for them: they came and went
         QTimer::singleShot(0, this, &TCalendarForm::startCalendars);
 }
 

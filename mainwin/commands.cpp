@@ -261,6 +261,9 @@ void TCalendarForm::showAtStart()
 {
     if (RelayoutOnRestore != 0) {
         showMinimized();
+        // An iconic window paints nothing until restored: its calendars
+        // (and the start-up message that waits for them) need no frame first.
+        calendarsAfterFirstFrame();
         return;
     }
     show();

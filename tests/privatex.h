@@ -19,8 +19,12 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return;
+        // -noreset: a server resets when its last client leaves, and a client
+        // that connects meanwhile (a tray still starting while a probe ends)
+        // is refused.
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                              QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-noreset")});
         if (!m_server.waitForStarted())
             return;
         QByteArray number;

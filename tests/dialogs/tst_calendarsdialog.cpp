@@ -131,7 +131,7 @@ void TestCalendarsDialog::accountAddedAndSwitchedCalendarByCalendar()
     QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), kWait);
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(form->PasswordEdit->text(), QString()); // no copy left in the window
-    QCOMPARE(s.dialog->List->topLevelItemCount(), 1);
+    QTRY_COMPARE(s.dialog->List->topLevelItemCount(), 1);
     QTreeWidgetItem *account = s.dialog->List->topLevelItem(0);
     QCOMPARE(account->text(1), QStringLiteral("CalDAV"));
     QVERIFY(account->text(2).contains(QStringLiteral("alice")));
@@ -206,7 +206,7 @@ void TestCalendarsDialog::withoutSecretServiceThePasswordIsForTheSession()
     QCOMPARE(form->KeepingLabel->text(), PasswordKeepingNote(false));
     s.add(m_dav.base(), QString::fromLatin1(Radicale::kPassword));
     QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), kWait);
-    QCOMPARE(s.dialog->List->topLevelItemCount(), 1);
+    QTRY_COMPARE(s.dialog->List->topLevelItemCount(), 1);
     QCOMPARE(s.dialog->List->topLevelItem(0)->childCount(), 2);
 }
 

@@ -153,6 +153,28 @@ def feeds_on_the_page(t):
     t.wait_exit(10)
 
 
+def minimized_start_tells(t):
+    """A window closed minimized starts iconic and paints nothing: its
+    calendars are read all the same, and the start-up message tells today's
+    event."""
+    server = FeedServer(t, feeds_folder(t))
+    t.env.update(ENV)
+    t.env["XDG_CACHE_HOME"] = os.path.join(t.dir, "cache")
+    sections = place()
+    sections[0][1].append(("Minimized", "1"))
+    t.write_ini(harness.make_ini(sections + [source(1, "仕事", server.url("work.ics"), "#2060E0")]))
+    t.launch(faketime="@" + TODAY)
+    wid = t.wait_window(mapped=False)
+    msg = maybe_window(t, MESSAGE, 10)
+    t.check(msg is not None, "the day message tells today's event at a minimized start")
+    t.check(t.map_state(wid) != "IsViewable", "the window is still minimized")
+    if msg:
+        t.wm_close(msg)
+        t.wait_gone(msg)
+    t.wm_close(wid)
+    t.wait_exit(10)
+
+
 def no_calendars_no_message(t):
     """The same day without calendars: no message, no marker (the program
     as it always was)."""
@@ -245,6 +267,7 @@ def radicale_account(t):
     t.check(password.encode() not in t.ini_bytes(), "the password is not in the profile")
     t.check_eq(secret_lookup(t, bus, ini.get("Calendar1", "Url") or dav.url, "alice"), password,
                "the password is in the keyring under application, url and user")
+    t.shot("account-listed")  # the dialog with the account and its calendar, for a look
     t.wm_close(dialog)
     t.wait_gone(dialog)
     ok = t.wait_until(lambda: marker_pixels(t, wid, "account")[12][0] > 0, timeout=15, interval=0.5)
@@ -303,4 +326,5 @@ def refused_at_start(t):
     t.wait_exit(10)
 
 
-harness.main([feeds_on_the_page, no_calendars_no_message, radicale_account, refused_at_start])
+harness.main([feeds_on_the_page, minimized_start_tells, no_calendars_no_message, radicale_account,
+              refused_at_start])

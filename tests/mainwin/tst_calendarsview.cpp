@@ -226,7 +226,7 @@ void TestCalendarsView::dialogAddsRefusesSwitchesAndRemoves()
     tryAdd(w.feed("family.ics"), QStringLiteral("家族"));
     QTRY_VERIFY_WITH_TIMEOUT(!add->isVisible(), kWait);
     QCOMPARE(add->result(), int(QDialog::Accepted));
-    QCOMPARE(dialog->List->topLevelItemCount(), 1);
+    QTRY_COMPARE(dialog->List->topLevelItemCount(), 1);
     QTreeWidgetItem *item = dialog->List->topLevelItem(0);
     QCOMPARE(item->text(0), QStringLiteral("家族"));
     QCOMPARE(item->text(1), QStringLiteral("iCalendar"));
@@ -256,7 +256,7 @@ void TestCalendarsView::dialogAddsRefusesSwitchesAndRemoves()
     add->NameEdit->setText(QStringLiteral("うち"));
     add->OkButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!add->isVisible(), kWait);
-    QCOMPARE(dialog->List->topLevelItem(0)->text(0), QStringLiteral("うち"));
+    QTRY_COMPARE(dialog->List->topLevelItem(0)->text(0), QStringLiteral("うち"));
 
     // Removed after a yes; a no keeps it.
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {

@@ -34,6 +34,10 @@ namespace {
 
 const char kLiveTrayEnv[] = "ONDREL_LIVE_TRAY_CHILD";
 const char kLiveWmEnv[] = "ONDREL_LIVE_TRAY_WM"; // a window manager runs beside the tray
+// How long the live checks wait for another process (the window manager, the
+// tray) to be ready: each wait ends as soon as it is, so only a loaded
+// machine ever comes near this.
+constexpr int kLiveWaitMs = 60000;
 
 // A stand-in for the calendar face: labels, a button, a frame holding a label.
 struct Face {
@@ -587,7 +591,7 @@ void TestWindowMenus::liveTray()
                 p.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
                 return p.waitForFinished(5000) && p.readAllStandardOutput().contains("window id");
             };
-            QTRY_VERIFY_WITH_TIMEOUT(managed(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(managed(), kLiveWaitMs);
         }
         env.insert(QString::fromLatin1(kLiveWmEnv), QStringLiteral("1"));
     }
@@ -596,6 +600,7 @@ void TestWindowMenus::liveTray()
     env.insert(QString::fromLatin1(kLiveTrayEnv), QStringLiteral("1"));
     QByteArray output;
     const bool passed = ondrel::test::RunSelfOn(env, output);
+    const bool trayRan = tray.state() == QProcess::Running; // the tray went on to the end
 
     for (QProcess *p : {&wm, &tray}) {
         if (p->state() != QProcess::NotRunning) {
@@ -604,8 +609,11 @@ void TestWindowMenus::liveTray()
         }
     }
 
-    if (!passed)
-        QFAIL(qPrintable(QStringLiteral("live tray checks failed:\n") + QString::fromLocal8Bit(output)));
+    if (!passed) {
+        const QString trayLog = QString::fromLocal8Bit(tray.readAllStandardError() + tray.readAllStandardOutput());
+        QFAIL(qPrintable(QStringLiteral("live tray checks failed:\n") + QString::fromLocal8Bit(output)
+                         + (trayRan ? QString() : QStringLiteral("\ntrayer ended early: ") + trayLog)));
+    }
 }
 
 // In the child: a real tray under xcb. One face for all checks, so the tray
@@ -643,9 +651,11 @@ private:
 void TestLiveTray::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    // The tray started before this process, but on a loaded machine that
+    // runs many displays at once it may still be claiming its selection.
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kLiveWaitMs);
     m_face = std::make_unique<Face>();
-    QVERIFY(m_face->show(20000)); // a loaded machine runs many displays at once
+    QVERIFY(m_face->show(kLiveWaitMs));
 }
 
 void TestLiveTray::cleanupTestCase()
@@ -661,7 +671,7 @@ void TestLiveTray::iconShowsAndFollowsTitleAndIcon()
     QVERIFY(icon->isVisible());
     QCOMPARE(icon->contextMenu(), f.menus->appMenu());
     // Embedded: the tray gave the icon a place on the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(!icon->geometry().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!icon->geometry().isEmpty(), kLiveWaitMs);
     // Neither the window nor the application has an icon, yet the slot is not blank.
     QVERIFY(QApplication::windowIcon().isNull());
     QVERIFY(!icon->icon().isNull());
