@@ -6,8 +6,9 @@ as the independent third client, and `ondrel --sync` run on two profiles.
 
 The table: a new entry goes up, a server edit comes down, removals each
 way, both changed (each side winning once, the loser in conflicts.ics), a
-412 from a change made between the listing and the PUT, a sync killed
-between a PUT and its record and run again, a server that is down. Then
+412 from a change made between the listing and the PUT, a refused sign-in,
+a sync killed between a PUT and its record and run again, a server that is
+down. Then
 ten random edits on each of two profiles, synced in random order, until
 both and the server agree, with every overwritten value in a conflicts
 file."""
@@ -258,6 +259,17 @@ def table(root, radicale, secrets, server):
     r = a.sync()
     check(r.returncode == 0 and a.entries() == before and "phone-1" in server.summaries(), "other events left alone")
 
+    # A sign-in refused (the password changed on the server's side): status 1, nothing changed.
+    store = ["secret-tool", "store", "--label=test", "application", "ondrel", "url", server.url, "user", USER]
+    subprocess.run(store, input=b"changed-elsewhere", env=a.env, check=True, timeout=30)
+    a.edit(4, 5, "01 拒否の間", stamp(1))
+    ini_before = open(a.ini, "rb").read()
+    r = a.sync()
+    check(r.returncode == 1 and r.stderr.count(b"\n") == 1, "a refused sign-in: %d %r" % (r.returncode, r.stderr))
+    check(open(a.ini, "rb").read() == ini_before and "ondrel-0405" not in server.summaries(),
+          "a refused sign-in changes nothing")
+    subprocess.run(store, input=PASSWORD.encode(), env=a.env, check=True, timeout=30)
+
     # The server down: status 1 with one line, nothing changed.
     radicale.stop()
     a.edit(4, 4, "01 オフライン", stamp(1))
@@ -272,7 +284,8 @@ def table(root, radicale, secrets, server):
           "server down: record unchanged")
     restart(radicale)
     r = a.sync()
-    check(r.returncode == 0 and server.summaries().get("ondrel-0404") == ["オフライン"], "the next sync finishes the work")
+    check(r.returncode == 0 and server.summaries().get("ondrel-0404") == ["オフライン"]
+          and server.summaries().get("ondrel-0405") == ["拒否の間"], "the next sync finishes the work")
 
     # The password is in the Secret Service only.
     for folder in (a.dir,):
