@@ -42,13 +42,24 @@ int CentredTop(const Rect &frame, int labelHeight)
 
 } // namespace
 
-int FitFontHeight(int start, int labelWidth, std::string_view sample, const TextWidthFn &width)
+int FitFontHeight(int start, int labelWidth, std::string_view sample, const TextWidthFn &width,
+                  const WidthBoundsFn &bounds)
 {
+    auto fits = [&](int height) {
+        if (bounds) {
+            const WidthBounds b = bounds(height, sample);
+            if (b.least <= b.most && b.most < labelWidth)
+                return true;
+            if (b.least <= b.most && b.least >= labelWidth)
+                return false;
+        }
+        return width(height, sample) < labelWidth;
+    };
     int t = start;
     int height = -t;
     for (int i = 0; i < kFitTries; ++i) {
         height = -t;
-        if (width(height, sample) < labelWidth)
+        if (fits(height))
             return height;
         --t;
     }
@@ -101,7 +112,7 @@ PageLayout PlaceControls(int clientWidth, int clientHeight)
 }
 
 PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width,
-                    std::string_view noteSample, std::string_view dateSample)
+                    std::string_view noteSample, std::string_view dateSample, const WidthBoundsFn &bounds)
 {
     PageLayout l = PlaceControls(clientWidth, clientHeight);
     const bool notes = !noteSample.empty();
@@ -113,19 +124,19 @@ PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width,
             number.height -= band;
         }
         l.noteFontHeight = FitFontHeight(std::min(l.daynote[0].width, l.daynote[0].height),
-                                         l.daynote[0].width, noteSample, width);
+                                         l.daynote[0].width, noteSample, width, bounds);
     }
 
     // Fonts, fitted to the bounds placed so far.
     l.dateFontHeight =
         FitFontHeight(std::min((l.datep.width - kFitMargin) / kDateSampleEms, l.datep.height - kFitMargin),
-                      l.datep.width, dateSample, width);
+                      l.datep.width, dateSample, width, bounds);
     l.buttonFontHeight = std::min((l.datebtn[0].width - kFixedMargin) / 2,
                                   l.datebtn[0].height - kFixedMargin);
     l.weekFontHeight = std::min(l.weekp[0].width - kFixedMargin, l.weekp[0].height - kFixedMargin);
     l.dayFontHeight =
         FitFontHeight(std::min(l.dayp[0].width - kFitMargin, l.dayp[0].height - kFitMargin),
-                      l.dayp[0].width, kDaySample, width);
+                      l.dayp[0].width, kDaySample, width, bounds);
 
     // Each label as tall as its font, centred in its frame; the date label
     // sits one pixel lower than centred.

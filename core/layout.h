@@ -45,10 +45,19 @@ constexpr int kFitTries = 51;
 // Width in pixels of sample drawn in the face in use at the given font height.
 using TextWidthFn = std::function<int(int fontHeight, std::string_view sample)>;
 
+// What is known of sample's width at a font height without measuring it:
+// it lies in [least, most]. least > most: nothing is known.
+struct WidthBounds {
+    int least = 1, most = 0;
+};
+using WidthBoundsFn = std::function<WidthBounds(int fontHeight, std::string_view sample)>;
+
 // The fitting loop: from t = start, up to 51 tries of height -t, stopping at
 // the first whose sample width is less than labelWidth, else t - 1. Returns
-// the height of the last try (no lower bound on t).
-int FitFontHeight(int start, int labelWidth, std::string_view sample, const TextWidthFn &width);
+// the height of the last try (no lower bound on t). A try whose bounds
+// (when given) already answer it is not measured: the result is the same.
+int FitFontHeight(int start, int labelWidth, std::string_view sample, const TextWidthFn &width,
+                  const WidthBoundsFn &bounds = {});
 
 // The bounds of every control before the fonts are fitted: datep, timep and
 // dayp<N> fill their frames' inner areas, font heights are 0. No size comes
@@ -64,7 +73,9 @@ PageLayout PlaceControls(int clientWidth, int clientHeight);
 // the lower third of each cell's inner area is its daynote band, with a font
 // fitted to the sample, and the number is fitted and centred in the rest, so
 // the two never overlap. dateSample: what datep's font is fitted to.
+// bounds: what is known of widths without measuring, as FitFontHeight takes it.
 PageLayout Relayout(int clientWidth, int clientHeight, const TextWidthFn &width,
-                    std::string_view noteSample = {}, std::string_view dateSample = kDateSample);
+                    std::string_view noteSample = {}, std::string_view dateSample = kDateSample,
+                    const WidthBoundsFn &bounds = {});
 
 } // namespace ondrel::core

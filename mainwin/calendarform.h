@@ -27,6 +27,7 @@
 #include "core/profilestore.h"
 #include "core/schedule.h"
 #include "core/settings.h"
+#include "platform/fonts.h"
 
 class QLabel;
 class QPushButton;
@@ -234,6 +235,7 @@ private:
     void dayMessageClosed();
     void blink(int year, int month);
     int textWidth(int fontHeight, std::string_view sample);
+    core::WidthBounds widthBounds(int fontHeight, std::string_view sample);
     QFont labelFont(int fontHeight);
     QFont formFont(int fontHeight);
     static QFont PlainFont(int fontHeight);
@@ -324,6 +326,7 @@ private:
     std::map<int, QFont> m_labelFonts;
     std::map<int, QFont> m_formFonts;
     std::map<std::pair<int, std::string>, int> m_sampleWidths; // (height, sample) -> pixels
+    std::map<std::string, platform::LinearTextWidth> m_linearWidths; // by sample, for the face
 
     WindowMenus *m_menus = nullptr;
     WindowPlacement *m_placement = nullptr;

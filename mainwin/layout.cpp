@@ -108,6 +108,25 @@ int TCalendarForm::textWidth(int fontHeight, std::string_view sample)
     return width;
 }
 
+// What is known of sample's width at a trial height before measuring: the
+// width measured before, or the linear estimate from one loaded size.
+core::WidthBounds TCalendarForm::widthBounds(int fontHeight, std::string_view sample)
+{
+    std::string key(sample);
+    const auto measured = m_sampleWidths.find(std::make_pair(fontHeight, key));
+    if (measured != m_sampleWidths.end())
+        return {measured->second, measured->second};
+    if (fontHeight >= 0) // a cell height: no character height to scale
+        return {};
+    auto found = m_linearWidths.find(key);
+    if (found == m_linearWidths.end()) {
+        const QString text = QString::fromUtf8(sample.data(), qsizetype(sample.size()));
+        found = m_linearWidths.emplace(std::move(key), platform::LinearTextWidth(labelFont(fontHeight), text)).first;
+    }
+    const auto [least, most] = found->second.bounds(-fontHeight);
+    return {least, most};
+}
+
 // The widest text the toggles put in a cell's band: a 六曜, a term's name
 // (彼岸入り the longest), or both.
 std::string TCalendarForm::noteSample() const
@@ -126,7 +145,8 @@ void TCalendarForm::Relayout()
     const std::string notes = noteSample();
     m_layout = core::Relayout(
         width(), height(), [this](int fontHeight, std::string_view sample) { return textWidth(fontHeight, sample); },
-        notes, WarekiOn != 0 ? core::kEraDateSample : core::kDateSample);
+        notes, WarekiOn != 0 ? core::kEraDateSample : core::kDateSample,
+        [this](int fontHeight, std::string_view sample) { return widthBounds(fontHeight, sample); });
     const core::PageLayout &l = m_layout;
     // Every control moves: one repaint of the window afterwards, rather than
     // one dirty rectangle for each control's old and new place.
@@ -175,6 +195,7 @@ void TCalendarForm::ApplyFonts()
         m_labelBold = bold;
         m_labelFonts.clear();
         m_sampleWidths.clear();
+        m_linearWidths.clear();
     }
     const QFont font = labelFont(m_layout.dateFontHeight);
     SetFontIfChanged(datep, font);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace ondrel::platform {
@@ -131,6 +132,27 @@ QFont MakeFont(const QString &face, int height, bool bold)
     font.setBold(bold);
     SetFontHeight(font, height);
     return font;
+}
+
+namespace {
+constexpr int kReferencePixels = 1024; // the one size loaded: its advances in 1/64 pixel are exact enough
+constexpr int kLeastEstimatedPixels = 4; // hinting may do anything to a glyph of a few pixels
+} // namespace
+
+LinearTextWidth::LinearTextWidth(const QFont &font, const QString &text) : m_chars(int(text.size()))
+{
+    QFont reference = font;
+    reference.setPixelSize(kReferencePixels);
+    m_perPixel = QFontMetricsF(reference).horizontalAdvance(text) / kReferencePixels;
+}
+
+std::pair<int, int> LinearTextWidth::bounds(int pixelSize) const
+{
+    if (pixelSize < kLeastEstimatedPixels || pixelSize > kMaxPixelSize || m_perPixel <= 0)
+        return {1, 0};
+    const qreal estimate = m_perPixel * pixelSize;
+    const qreal error = 0.5 * m_chars + 1;
+    return {int(std::floor(estimate - error)), int(std::ceil(estimate + error))};
 }
 
 QStringList FontFaces()

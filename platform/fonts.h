@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace ondrel::platform {
 
@@ -29,6 +30,23 @@ void SetFontHeight(QFont &font, int height);
 // A font of face (as given, substituted when drawn) with the given
 // Font.Height and weight.
 QFont MakeFont(const QString &face, int height, bool bold = false);
+
+// The width of a text in a font at any character height, from its advance
+// at one loaded size: the faces the profile's names map onto scale
+// linearly, so at each size the width QFontMetrics measures lies within
+// half a pixel per character (each advance rounded) and one more of the
+// linear estimate. Fitting a font then loads only the sizes near the answer.
+class LinearTextWidth {
+public:
+    LinearTextWidth(const QFont &font, const QString &text);
+    // {least, most} for QFontMetrics(font at pixelSize).horizontalAdvance(text);
+    // least > most where no estimate holds (below a few pixels).
+    std::pair<int, int> bounds(int pixelSize) const;
+
+private:
+    qreal m_perPixel = 0; // the advance at a pixel size of one
+    int m_chars = 0;
+};
 
 // The installed font faces, sorted.
 QStringList FontFaces();

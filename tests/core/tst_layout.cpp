@@ -104,6 +104,7 @@ private slots:
     void labelCentring();
     void fitFontHeight_data();
     void fitFontHeight();
+    void fitFontHeightWithBounds();
     void fontHeights_data();
     void fontHeights();
     void tinyClients_data();
@@ -321,6 +322,33 @@ void TestLayout::fitFontHeight()
     QCOMPARE(int(asked.size()), tries);
     for (int i = 0; i < tries; ++i)
         QCOMPARE(asked[i], -(start - i)); // one step taller per try, starting at -start
+}
+
+// Bounds that answer a try spare its measurement and never change the
+// result; bounds that straddle the label's width leave it to the measurement.
+void TestLayout::fitFontHeightWithBounds()
+{
+    const int labelWidth = 300;
+    const auto exact = [](int h) { return 9 * std::abs(h) + (h % 3 == 0 ? 2 : 0); };
+    for (const int slack : {0, 1, 4, 40}) {
+        for (const int start : {10, 33, 34, 35, 60, 3}) {
+            int measured = 0;
+            const TextWidthFn width = [&](int h, std::string_view) {
+                ++measured;
+                return exact(h);
+            };
+            const WidthBoundsFn bounds = [&](int h, std::string_view) {
+                return h >= 0 ? WidthBounds{} : WidthBounds{exact(h) - slack, exact(h) + slack};
+            };
+            const int plain = FitFontHeight(start, labelWidth, kDateSample, width);
+            const int triedPlain = measured;
+            measured = 0;
+            QCOMPARE(FitFontHeight(start, labelWidth, kDateSample, width, bounds), plain);
+            QVERIFY(measured <= triedPlain);
+            if (slack <= 4)
+                QVERIFY2(measured <= 1, qPrintable(QStringLiteral("start %1: %2 measured").arg(start).arg(measured)));
+        }
+    }
 }
 
 void TestLayout::fontHeights_data()

@@ -57,6 +57,8 @@ private slots:
     void zeroHeightIsTheDefaultSize();
     void makeFont();
     void fontFacesSorted();
+    void widthsScaleLinearly_data();
+    void widthsScaleLinearly();
 };
 
 void TestFonts::initTestCase()
@@ -218,4 +220,41 @@ void TestFonts::fontFacesSorted()
 }
 
 QTEST_MAIN(TestFonts)
+void TestFonts::widthsScaleLinearly_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<bool>("bold");
+    for (const char *face : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "ＭＳ Ｐ明朝", "ＭＳ 明朝"})
+        for (const bool bold : {false, true})
+            QTest::newRow(qPrintable(QString::fromUtf8(face) + (bold ? " bold" : ""))) << QString::fromUtf8(face) << bold;
+}
+
+// What the layout fits: the date samples, the day sample and the notes of
+// the cells. At every character height up to a large window's, the width a
+// font of that size measures lies within the bounds the linear estimate
+// from one size gives, so a fitting that trusts them decides as measuring would.
+void TestFonts::widthsScaleLinearly()
+{
+    QFETCH(QString, face);
+    QFETCH(bool, bold);
+    const QFont font = MakeFont(ResolveFamily(face), -12, bold);
+    for (const char *sample : {"8888年88月88日", "令和88年88月88日", "88", "先負", "先負 彼岸入り"}) {
+        const QString text = QString::fromUtf8(sample);
+        const LinearTextWidth linear(font, text);
+        QCOMPARE(linear.bounds(3), std::make_pair(1, 0)); // too small to trust
+        int widest = 0;
+        for (int px = 4; px <= 1000; px += px < 320 ? 1 : 7) {
+            QFont f = font;
+            f.setPixelSize(px);
+            const int measured = QFontMetrics(f).horizontalAdvance(text);
+            const auto [least, most] = linear.bounds(px);
+            QVERIFY2(least <= measured && measured <= most,
+                     qPrintable(QStringLiteral("%1 at %2 px: %3 not in %4..%5").arg(text).arg(px).arg(measured).arg(least).arg(most)));
+            widest = std::max(widest, most - least);
+        }
+        // Narrow enough to spare the fitting most of its measurements.
+        QVERIFY(widest <= text.size() + 3);
+    }
+}
+
 #include "tst_fonts.moc"
