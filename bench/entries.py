@@ -13,6 +13,7 @@ RUNS imports into a fresh profile."""
 
 import calendar
 import os
+import secrets
 import shutil
 import subprocess
 import sys
@@ -26,7 +27,7 @@ import davfixture  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-USER, PASSWORD = "bench", "pw-bench-5"
+USER, PASSWORD = "bench", secrets.token_urlsafe(12)  # made per run, never stored
 
 
 def main():

@@ -69,6 +69,11 @@ QString CacheKey(const SourceConfig &s)
     return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(24));
 }
 
+QByteArray TextDigest(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+}
+
 namespace {
 
 QString withSlash(QString path)
@@ -120,6 +125,7 @@ std::optional<CachedSource> LoadCache(const SourceConfig &s)
         if (!text)
             return std::nullopt;
         c.text = *text;
+        c.digest = TextDigest(c.text);
         return c;
     }
     for (const QJsonValue &v : o.value(QLatin1String("calendars")).toArray()) {

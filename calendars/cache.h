@@ -30,8 +30,9 @@ struct CachedCalendar {
 struct CachedSource {
     QDateTime lastUpdate;          // of the last fetch that worked
     int skipped = 0;
-    // a feed
+    // a feed; once read, only the text's digest is kept in memory
     QByteArray text, etag, lastModified;
+    QByteArray digest;
     // an account
     QUrl home;
     QList<CachedCalendar> calendars;
@@ -52,5 +53,8 @@ void RemoveCache(const SourceConfig &source);
 // when it is this one, the entries' own events (UID ondrel-MMDD) are left
 // out, since the page shows them as entries already.
 QByteArray FeedText(const CachedCalendar &calendar, const std::string &entriesCalendar = {});
+
+// What tells two texts of a feed apart without keeping the old one.
+QByteArray TextDigest(const QByteArray &text);
 
 } // namespace ondrel::calendars

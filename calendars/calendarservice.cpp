@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <malloc.h>
 #include <map>
 #include <set>
 
@@ -21,9 +22,7 @@ namespace ondrel::calendars {
 namespace {
 
 // Days expanded beyond the range asked, so that paging a month or two finds them ready.
-constexpr int kMarginDays = 45;
-// Wider asks than this start again from what was asked, so the index stays small.
-constexpr int kMaxCoveredDays = 3 * 366;
+constexpr int kMarginDays = 62;
 constexpr int kReminderLookaheadDays = 2;
 constexpr int kReminderRecheckMs = 6 * 3600 * 1000;
 
@@ -42,6 +41,21 @@ QDate dateOf(int day)
 uint32_t rgbOf(const QColor &c)
 {
     return uint32_t(c.rgb() & 0xFFFFFF);
+}
+
+// A parse leaves its tree's memory free in the worker's arena; give it back.
+void ReturnFreedMemory()
+{
+    malloc_trim(0);
+}
+
+// The recurring events' instances of the year around today worked out now,
+// in the background after the first paint, rather than at page changes.
+constexpr int kWarmDays = 400;
+void Warm(const Feed &feed)
+{
+    const int today = int(localWallTime(QDateTime::currentSecsSinceEpoch()) / 86400);
+    feed.expand(today - kWarmDays, today + kWarmDays, [](const Instance &) {});
 }
 
 // One calendar on the face: a feed, or one calendar of an account.
@@ -78,9 +92,11 @@ struct CalendarService::Impl {
     std::set<int> asked;                    // passwordNeeded sent this session
     bool started = false;
 
-    std::shared_ptr<const EventTable> index = std::make_shared<EventTable>();
+    std::shared_ptr<const DayIndex> index = std::make_shared<EventTable>();
     int wantFrom = 1, wantTo = 0;           // the range the face asked for, margins included
-    int generation = 0;
+    std::map<int, std::shared_ptr<const EventTable>> months; // worked out for the current events
+    int contentGeneration = 0;              // counts changes of the events
+    int requests = 0;                       // the newest refresh publishes
 
     bool reminders = false;
     qint64 remindersSince = 0;              // alarms due before this are not told
@@ -129,38 +145,93 @@ struct CalendarService::Impl {
         return out;
     }
 
-    // Builds the index for the wanted range off the GUI thread; the newest build wins.
-    void rebuild()
+    // The events changed (a fetch, a source or calendar switched): every
+    // month is worked out again, and the alarms collected again.
+    void rebuild(std::function<void()> shown = {})
+    {
+        ++contentGeneration;
+        months.clear();
+        refresh(true, std::move(shown));
+    }
+
+    // The months of the wanted range that are not worked out yet are, off
+    // the GUI thread; then the snapshot of the wanted months is shown.
+    // shown (when given) runs once this build is shown or a newer one replaced it.
+    void refresh(bool withAlarms = false, std::function<void()> shown = {})
     {
         if (wantTo < wantFrom) {
             const int today = dayOf(QDate::currentDate());
             wantFrom = today - kMarginDays;
             wantTo = today + kMarginDays;
         }
-        const int gen = ++generation;
-        const int from = wantFrom, to = wantTo;
+        std::vector<std::pair<int, int>> missing; // month key, first day
+        const QDate first = dateOf(wantFrom), last = dateOf(wantTo);
+        for (QDate m(first.year(), first.month(), 1); m <= last; m = m.addMonths(1)) {
+            const int key = MonthTables::monthKey(m.year(), m.month());
+            if (!months.count(key))
+                missing.emplace_back(key, dayOf(m));
+        }
+        withAlarms = withAlarms && reminders;
+        if (missing.empty() && !withAlarms) {
+            publish();
+            if (shown)
+                shown();
+            return;
+        }
+        const int gen = contentGeneration;
+        const int request = ++requests;
         std::vector<Unit> us = units();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const bool withReminders = reminders;
-        pool.start([this, gen, from, to, us, now, withReminders] {
-            auto table = std::make_shared<EventTable>();
-            for (const Unit &u : us)
-                fillTable(*u.feed, u.meta, from, to, *table);
-            table->sort();
-            table->setCovered(from, to);
+        pool.start([this, gen, request, missing, us, now, withAlarms, shown] {
+            auto built = std::make_shared<std::vector<std::pair<int, std::shared_ptr<const EventTable>>>>();
+            for (const auto &[key, firstDay] : missing) {
+                int y, m, d;
+                dayFromNumber(firstDay, &y, &m, &d);
+                const int lastDay = dayOf(QDate(y, m, 1).addMonths(1)) - 1;
+                auto table = std::make_shared<EventTable>();
+                for (const Unit &u : us)
+                    fillTable(*u.feed, u.meta, firstDay, lastDay, *table);
+                table->sort();
+                table->setCovered(firstDay, lastDay);
+                built->emplace_back(key, std::move(table));
+            }
             auto alarms = std::make_shared<std::vector<std::pair<qint64, Reminder>>>();
-            if (withReminders)
+            if (withAlarms)
                 *alarms = collectAlarms(us, now);
             // The destructor waits for the pool, so q is alive here.
-            QMetaObject::invokeMethod(q, [this, gen, table, alarms, withReminders] {
-                if (gen != generation)
-                    return;
-                index = table;
-                if (withReminders && reminders)
-                    setDue(std::move(*alarms));
-                emit q->indexChanged();
+            QMetaObject::invokeMethod(q, [this, gen, request, built, alarms, withAlarms, shown] {
+                // Events changed meanwhile: a newer build is on its way, and this one is dropped.
+                if (gen == contentGeneration) {
+                    for (auto &[key, table] : *built)
+                        months[key] = table;
+                    if (withAlarms && reminders)
+                        setDue(std::move(*alarms));
+                    if (request == requests)
+                        publish();
+                }
+                if (shown)
+                    shown();
             }, Qt::QueuedConnection);
         });
+    }
+
+    // The wanted months as the current snapshot; the others are let go.
+    void publish()
+    {
+        const QDate first = dateOf(wantFrom), last = dateOf(wantTo);
+        const int lo = MonthTables::monthKey(first.year(), first.month());
+        const int hi = MonthTables::monthKey(last.year(), last.month());
+        auto snapshot = std::make_shared<MonthTables>();
+        for (auto it = months.begin(); it != months.end();) {
+            if (it->first < lo || it->first > hi) {
+                it = months.erase(it);
+                continue;
+            }
+            snapshot->add(it->first, it->second);
+            ++it;
+        }
+        index = snapshot;
+        emit q->indexChanged();
     }
 
     static std::vector<std::pair<qint64, Reminder>> collectAlarms(const std::vector<Unit> &us, qint64 now)
@@ -223,8 +294,8 @@ struct CalendarService::Impl {
             any = true;
             emit q->reminderDue(r);
         }
-        if (!any && due.empty()) {
-            rebuild(); // a new day: look ahead again
+        if (!any) {
+            rebuild(); // woken to look further ahead: collect the alarms again
             return;
         }
         scheduleReminders();
@@ -256,12 +327,19 @@ struct CalendarService::Impl {
                     continue;
                 Loaded l{c.number, c.url, *cached, nullptr, {}};
                 if (c.caldav())
-                    for (const CachedCalendar &cal : cached->calendars)
-                        l.feeds[cal.url.toString()] = Feed::parse(FeedText(cal, c.entriesCalendar).toStdString());
-                else
+                    for (const CachedCalendar &cal : cached->calendars) {
+                        auto f = Feed::parse(FeedText(cal, c.entriesCalendar).toStdString());
+                        Warm(*f);
+                        l.feeds[cal.url.toString()] = f;
+                    }
+                else {
                     l.feed = Feed::parse(cached->text.toStdString());
+                    Warm(*l.feed);
+                }
+                l.cached.text.clear();
                 loaded->push_back(std::move(l));
             }
+            ReturnFreedMemory();
             QMetaObject::invokeMethod(q, [this, loaded, then, configs] {
                 for (const SourceConfig &c : configs)
                     if (auto it = sources.find(c.number); it != sources.end() && it->second.config.url == c.url)
@@ -384,11 +462,15 @@ struct CalendarService::Impl {
         });
     }
 
-    void fetched(int number, const std::string &url, const FetchOutcome &out)
+    // shown (when given) runs once the outcome is on the face.
+    void fetched(int number, const std::string &url, const FetchOutcome &out, std::function<void()> shown = {})
     {
         auto it = sources.find(number);
-        if (it == sources.end() || it->second.config.url != url)
+        if (it == sources.end() || it->second.config.url != url) {
+            if (shown)
+                shown();
             return;
+        }
         Source &s = it->second;
         s.lastError = out.error;
         if (out.signInRefused)
@@ -399,11 +481,13 @@ struct CalendarService::Impl {
             s.fetching = false;
             emit q->sourcesChanged();
             finishFetch(number);
+            if (shown)
+                shown();
             return;
         }
         const SourceConfig config = s.config;
         const CachedSource cached = out.cached;
-        pool.start([this, number, url, config, cached] {
+        pool.start([this, number, url, config, cached, shown] {
             auto result = std::make_shared<CachedSource>(cached);
             std::shared_ptr<const Feed> feed;
             auto feeds = std::make_shared<std::map<QString, std::shared_ptr<const Feed>>>();
@@ -411,19 +495,26 @@ struct CalendarService::Impl {
                 int skipped = 0;
                 for (const CachedCalendar &cal : cached.calendars) {
                     auto f = Feed::parse(FeedText(cal, config.entriesCalendar).toStdString());
+                    Warm(*f);
                     skipped += f->skipped();
                     (*feeds)[cal.url.toString()] = f;
                 }
                 result->skipped = skipped;
             } else {
                 feed = Feed::parse(cached.text.toStdString());
+                Warm(*feed);
                 result->skipped = feed->skipped();
             }
             SaveCache(config, *result);
-            QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds] {
+            result->text.clear();
+            ReturnFreedMemory();
+            QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds, shown] {
                 auto it = sources.find(number);
-                if (it == sources.end() || it->second.config.url != url)
+                if (it == sources.end() || it->second.config.url != url) {
+                    if (shown)
+                        shown();
                     return;
+                }
                 Source &s = it->second;
                 s.cached = *result;
                 s.cacheLoaded = true;
@@ -435,7 +526,7 @@ struct CalendarService::Impl {
                 }
                 s.fetching = false;
                 emit q->sourcesChanged();
-                rebuild();
+                rebuild(shown);
                 finishFetch(number);
             }, Qt::QueuedConnection);
         });
@@ -559,19 +650,14 @@ void CalendarService::prepare(QDate from, QDate to)
         return;
     if (to < from)
         std::swap(from, to);
-    int f = dayOf(from) - kMarginDays, t = dayOf(to) + kMarginDays;
-    if (d->wantFrom <= f && t <= d->wantTo)
+    // Covered already: nothing to do. Otherwise the new range with room on
+    // both sides, and only that, so the index stays the size of a few pages.
+    if (d->wantFrom <= dayOf(from) && dayOf(to) <= d->wantTo)
         return;
-    if (d->wantFrom <= d->wantTo) {
-        const int uf = std::min(f, d->wantFrom), ut = std::max(t, d->wantTo);
-        if (ut - uf <= kMaxCoveredDays) {
-            f = uf;
-            t = ut;
-        }
-    }
+    const int f = dayOf(from) - kMarginDays, t = dayOf(to) + kMarginDays;
     d->wantFrom = f;
     d->wantTo = t;
-    d->rebuild();
+    d->refresh();
 }
 
 bool CalendarService::hasSources() const
@@ -633,30 +719,32 @@ void CalendarService::Impl::check(int number, SourceConfig config, const QString
                 secrets.clear(QString::fromStdString(previous.url), QString::fromStdString(previous.user), [](QString) {});
             watchFile(s);
             startTimer(number);
-            FetchOutcome first = out;
-            first.changed = true;
-            fetched(number, stored.url, first);
-            // The password goes to the Secret Service under the new address before done is told.
-            if (keepPassword || stored.user.empty() || !options.useSecretService) {
-                done(QString());
-                return;
-            }
-            secrets.check([this, stored, pw, done](bool available) {
-                if (!available) {
+            // Told once the first copy is on the face and the password is where it goes.
+            const auto stored_ = [this, stored, pw, done, keepPassword] {
+                if (keepPassword || stored.user.empty() || !options.useSecretService) {
                     done(QString());
                     return;
                 }
-                secrets.store(QString::fromStdString(stored.url), QString::fromStdString(stored.user), pw,
-                              QStringLiteral("Ondrel: %1").arg(QString::fromStdString(stored.name)),
-                              [this, number = stored.number, done](QString error) {
-                                  // The source works; only a later start will have to ask again.
-                                  if (!error.isEmpty() && sources.count(number)) {
-                                      sources.at(number).lastError = error;
-                                      emit q->sourcesChanged();
-                                  }
-                                  done(QString());
-                              });
-            });
+                secrets.check([this, stored, pw, done](bool available) {
+                    if (!available) {
+                        done(QString());
+                        return;
+                    }
+                    secrets.store(QString::fromStdString(stored.url), QString::fromStdString(stored.user), pw,
+                                  QStringLiteral("Ondrel: %1").arg(QString::fromStdString(stored.name)),
+                                  [this, number = stored.number, done](QString error) {
+                                      // The source works; only a later start will have to ask again.
+                                      if (!error.isEmpty() && sources.count(number)) {
+                                          sources.at(number).lastError = error;
+                                          emit q->sourcesChanged();
+                                      }
+                                      done(QString());
+                                  });
+                });
+            };
+            FetchOutcome first = out;
+            first.changed = true;
+            fetched(number, stored.url, first, stored_);
         });
     };
     if (!password.isEmpty() || config.user.empty() || !keepPassword) {
@@ -816,7 +904,9 @@ void CalendarService::setCalendarEnabled(int number, const QString &href, bool o
     if (!changed)
         return;
     WriteSource(d->store, c);
-    emit sourcesChanged();
+    // Told after this returns: a list that calls this from its own item's
+    // change must not be rebuilt under that item.
+    QMetaObject::invokeMethod(this, [this] { emit sourcesChanged(); }, Qt::QueuedConnection);
     d->rebuild();
     if (on && href.isEmpty())
         d->fetch(number);

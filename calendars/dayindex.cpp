@@ -53,4 +53,10 @@ std::vector<DayEvent> EventTable::eventsOn(int year, int month, int day) const
     return it == m_days.end() ? std::vector<DayEvent>{} : it->second;
 }
 
+std::vector<DayEvent> MonthTables::eventsOn(int year, int month, int day) const
+{
+    const auto it = m_months.find(monthKey(year, month));
+    return it == m_months.end() ? std::vector<DayEvent>{} : it->second->eventsOn(year, month, day);
+}
+
 } // namespace ondrel::calendars

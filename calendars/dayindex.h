@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ private:
     std::map<int, std::vector<DayEvent>> m_days;
     int m_from = 1;
     int m_to = 0;
+};
+
+// The index as months, each a table of its own: a page change works out
+// only the months it lacks and shares the rest with the snapshot before.
+class MonthTables final : public DayIndex {
+public:
+    static int monthKey(int year, int month) { return year * 12 + month - 1; }
+    void add(int monthKey, std::shared_ptr<const EventTable> table) { m_months[monthKey] = std::move(table); }
+    std::vector<DayEvent> eventsOn(int year, int month, int day) const override;
+
+private:
+    std::map<int, std::shared_ptr<const EventTable>> m_months;
 };
 
 } // namespace ondrel::calendars

@@ -95,7 +95,115 @@ struct Rule {
     int64_t length = 0;         // seconds (real time for zoned times, wall time otherwise)
     std::vector<When> rdates;
     std::vector<int64_t> excluded; // EXDATE and RECURRENCE-ID keys, sorted
+
+    // The rule's instances (keys), worked out once per stretch of time and
+    // kept: libical's iterator is slow (it steps an ICU calendar), and a page
+    // change asks for the same stretches again. Guarded by icalMutex().
+    mutable std::map<int64_t, std::vector<int64_t>> chunks;
+    mutable bool fromStartOnly = false;     // a COUNT rule: only iterable from DTSTART
+    mutable std::vector<int64_t> all;       // its instances then, from DTSTART
+    mutable bool allDone = false;
 };
+
+constexpr int64_t kChunk = int64_t(1) << 25; // seconds, about 388 days
+constexpr std::size_t kMaxChunks = 6;        // per rule; more are dropped and worked out again
+
+// The key of an instance the iterator gave, on the scale of the rule's keys.
+int64_t keyOf(const Rule &r, const icaltimetype &next)
+{
+    When at = r.dtstart;
+    at.t = next;
+    at.t.is_date = r.dtstart.t.is_date;
+    return at.key();
+}
+
+// Appends to out the keys of the rule's instances from lo to hi (exclusive), sorted.
+void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::vector<int64_t> &out);
+
+icalrecur_iterator *iteratorFor(const Rule &r)
+{
+    icalrecurrencetype rule = icalrecurrencetype_from_string(r.rrule.c_str());
+    icalerror_clear_errno();
+    return rule.freq == ICAL_NO_RECURRENCE ? nullptr : icalrecur_iterator_new(rule, r.dtstart.t);
+}
+
+bool plausible(const icaltimetype &t);
+
+void computeAll(const Rule &r)
+{
+    r.allDone = true;
+    icalrecur_iterator *it = iteratorFor(r);
+    if (!it)
+        return;
+    for (int steps = 0; steps < Feed::kMaxSteps && r.all.size() < std::size_t(Feed::kMaxSteps / 10); ++steps) {
+        const icaltimetype next = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(next) || !plausible(next))
+            break;
+        r.all.push_back(keyOf(r, next));
+    }
+    icalrecur_iterator_free(it);
+    std::sort(r.all.begin(), r.all.end());
+}
+
+const std::vector<int64_t> *chunk(const Rule &r, int64_t c)
+{
+    if (auto found = r.chunks.find(c); found != r.chunks.end())
+        return &found->second;
+    const int64_t from = c * kChunk, to = from + kChunk;
+    std::vector<int64_t> keys;
+    icalrecur_iterator *it = iteratorFor(r);
+    if (it) {
+        if (r.dtstart.key() < from) {
+            icaltimetype start;
+            if (r.dtstart.floating() || r.dtstart.t.is_date || r.dtstart.utc)
+                start = icaltime_from_timet_with_zone(time_t(from), r.dtstart.t.is_date, nullptr);
+            else
+                start = icaltime_from_timet_with_zone(time_t(from), 0, r.dtstart.zone);
+            start.zone = r.dtstart.t.zone;
+            if (!icalrecur_iterator_set_start(it, start)) {
+                icalrecur_iterator_free(it);
+                r.fromStartOnly = true;
+                return nullptr;
+            }
+        }
+        for (int steps = 0; steps < Feed::kMaxSteps && keys.size() < std::size_t(Feed::kMaxInstancesPerEvent); ++steps) {
+            const icaltimetype next = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(next) || !plausible(next))
+                break;
+            const int64_t key = keyOf(r, next);
+            if (key >= to)
+                break;
+            if (key >= from)
+                keys.push_back(key);
+        }
+        icalrecur_iterator_free(it);
+    }
+    std::sort(keys.begin(), keys.end());
+    if (r.chunks.size() >= kMaxChunks)
+        r.chunks.clear();
+    return &(r.chunks[c] = std::move(keys));
+}
+
+void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::vector<int64_t> &out)
+{
+    if (r.rrule.empty() || hi <= lo)
+        return;
+    const std::size_t before = out.size();
+    for (int64_t c = floorDiv(lo, kChunk); !r.fromStartOnly && c <= floorDiv(hi - 1, kChunk); ++c) {
+        const std::vector<int64_t> *keys = chunk(r, c);
+        if (!keys)
+            break;
+        for (auto k = std::lower_bound(keys->begin(), keys->end(), lo); k != keys->end() && *k < hi; ++k)
+            out.push_back(*k);
+    }
+    if (!r.fromStartOnly)
+        return;
+    out.resize(before); // what earlier stretches gave is in the whole list too
+    if (!r.allDone)
+        computeAll(r);
+    for (auto k = std::lower_bound(r.all.begin(), r.all.end(), lo); k != r.all.end() && *k < hi; ++k)
+        out.push_back(*k);
+}
 
 } // namespace
 
@@ -542,6 +650,7 @@ void Feed::expand(int fromDay, int toDay, const std::function<void(const Instanc
         return start < hi && (end > lo || (end == start && start >= lo));
     };
     std::vector<Instance> found;
+    std::vector<int64_t> keys;
     {
         const std::lock_guard lock(icalMutex());
         for (const Event &e : m_data->events) {
@@ -567,6 +676,26 @@ void Feed::expand(int fromDay, int toDay, const std::function<void(const Instanc
                 if (touches(in.start, in.end))
                     found.push_back(in);
             };
+            // An instance from its key alone: a moment for zoned starts, wall time else.
+            const auto emitKey = [&](int64_t key) {
+                Instance in{&e.summary, e.allDay, 0, 0, 0, 0, &e.alarms};
+                if (wall) {
+                    in.start = key;
+                    in.end = key + r.length;
+                    if (!touches(in.start, in.end))
+                        return;
+                    in.startUtc = wallToUtc(in.start);
+                    in.endUtc = wallToUtc(in.end);
+                } else {
+                    in.startUtc = key;
+                    in.endUtc = key + r.length;
+                    in.start = localWallTime(in.startUtc);
+                    in.end = localWallTime(in.endUtc);
+                    if (!touches(in.start, in.end))
+                        return;
+                }
+                found.push_back(in);
+            };
             const auto excluded = [&](const When &at) {
                 return std::binary_search(r.excluded.begin(), r.excluded.end(), at.key());
             };
@@ -575,39 +704,15 @@ void Feed::expand(int fromDay, int toDay, const std::function<void(const Instanc
             const int64_t kHi = hi + kMargin;
             int shown = 0;
             if (!r.rrule.empty()) {
-                icalrecurrencetype rule = icalrecurrencetype_from_string(r.rrule.c_str());
-                icalerror_clear_errno();
-                icalrecur_iterator *it = rule.freq == ICAL_NO_RECURRENCE
-                                             ? nullptr
-                                             : icalrecur_iterator_new(rule, r.dtstart.t);
-                if (it) {
-                    if (r.dtstart.key() < kLo) {
-                        When from = r.dtstart;
-                        const int64_t target = kLo;
-                        if (r.dtstart.floating() || r.dtstart.t.is_date || r.dtstart.utc) {
-                            from.t = icaltime_from_timet_with_zone(time_t(target), r.dtstart.t.is_date, nullptr);
-                        } else {
-                            from.t = icaltime_from_timet_with_zone(time_t(target), 0, r.dtstart.zone);
-                        }
-                        from.t.zone = r.dtstart.t.zone;
-                        icalrecur_iterator_set_start(it, from.t); // refused with COUNT: then from the start
-                    }
-                    for (int steps = 0; steps < kMaxSteps && shown < kMaxInstancesPerEvent; ++steps) {
-                        icaltimetype next = icalrecur_iterator_next(it);
-                        if (icaltime_is_null_time(next) || !plausible(next))
-                            break;
-                        When at = r.dtstart;
-                        at.t = next;
-                        at.t.is_date = r.dtstart.t.is_date;
-                        const int64_t key = at.key();
-                        if (key >= kHi)
-                            break;
-                        if (key < kLo || excluded(at))
-                            continue;
-                        emit(at);
-                        ++shown;
-                    }
-                    icalrecur_iterator_free(it);
+                keys.clear();
+                ruleKeys(r, kLo, kHi, keys);
+                for (int64_t key : keys) {
+                    if (shown >= kMaxInstancesPerEvent)
+                        break;
+                    if (std::binary_search(r.excluded.begin(), r.excluded.end(), key))
+                        continue;
+                    emitKey(key);
+                    ++shown;
                 }
             }
             // With RDATEs alone, DTSTART is the first instance (the rule's iterator gives it otherwise).

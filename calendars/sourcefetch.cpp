@@ -85,7 +85,8 @@ void SourceFetcher::fetchFile(const QUrl &url, const CachedSource &old,
             else if (!looksLikeCalendar(text))
                 out.error = kNotCalendar;
             else {
-                out.changed = text != old.text;
+                out.cached.digest = TextDigest(text);
+                out.changed = out.cached.digest != old.digest;
                 out.cached.text = text;
                 out.cached.lastUpdate = QDateTime::currentDateTimeUtc();
             }
@@ -116,7 +117,7 @@ void SourceFetcher::fetchFeed(const SourceConfig &source, const QString &passwor
     rq.password = password;
     rq.timeoutMs = m_timeoutMs;
     rq.headers << qMakePair(QByteArrayLiteral("Accept"), QByteArrayLiteral("text/calendar, */*;q=0.5"));
-    if (conditional && !old.text.isEmpty()) {
+    if (conditional && !old.digest.isEmpty()) {
         if (!old.etag.isEmpty())
             rq.headers << qMakePair(QByteArrayLiteral("If-None-Match"), old.etag);
         if (!old.lastModified.isEmpty())
@@ -133,7 +134,8 @@ void SourceFetcher::fetchFeed(const SourceConfig &source, const QString &passwor
         } else if (!looksLikeCalendar(r.body)) {
             out.error = kNotCalendar;
         } else {
-            out.changed = r.body != old.text;
+            out.cached.digest = TextDigest(r.body);
+            out.changed = out.cached.digest != old.digest;
             out.cached.text = r.body;
             out.cached.etag = r.etag;
             out.cached.lastModified = r.lastModified;

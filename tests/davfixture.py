@@ -14,6 +14,7 @@ Run with Debian's /usr/bin/python3 (radicale, python3-caldav)."""
 import http.client
 import http.server
 import os
+import secrets
 import shutil
 import signal
 import socket
@@ -43,7 +44,8 @@ def wait_port(port, proc, seconds=20):
 
 
 class Radicale:
-    """Radicale on 127.0.0.1 with users {name: password} (plain htpasswd)."""
+    """Radicale on 127.0.0.1 with users {name: password}; its htpasswd file
+    holds salted hashes only (htpasswd -m)."""
 
     def __init__(self, users):
         self.users = users
@@ -52,14 +54,15 @@ class Radicale:
         self.port = None
 
     def start(self):
-        with open(os.path.join(self.dir, "users"), "w") as f:
-            for u, p in self.users.items():
-                f.write("%s:%s\n" % (u, p))
+        users = os.path.join(self.dir, "users")
+        for i, (u, p) in enumerate(self.users.items()):
+            subprocess.run(["htpasswd", "-i", "-m"] + (["-c"] if i == 0 else []) + [users, u],
+                           input=p.encode(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for attempt in range(5):
             self.port = free_port()
             with open(os.path.join(self.dir, "config"), "w") as f:
                 f.write("[server]\nhosts = 127.0.0.1:%d\n"
-                        "[auth]\ntype = htpasswd\nhtpasswd_filename = %s\nhtpasswd_encryption = plain\ndelay = 0\n"
+                        "[auth]\ntype = htpasswd\nhtpasswd_filename = %s\nhtpasswd_encryption = md5\ndelay = 0\n"
                         "[storage]\nfilesystem_folder = %s\n"
                         "[rights]\ntype = owner_only\n"
                         "[logging]\nlevel = warning\n"
@@ -117,7 +120,7 @@ class SecretService:
         keyring = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock"],
                                    stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    env=env)
-        keyring.stdin.write(b"keyring-test-password")
+        keyring.stdin.write(secrets.token_urlsafe(16).encode())
         keyring.stdin.close()
         self.procs.append(keyring)
         end = time.time() + 20

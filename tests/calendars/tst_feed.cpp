@@ -32,9 +32,9 @@ QString day(int number)
     return QString::asprintf("%04d-%02d-%02d", y, m, d);
 }
 
-QStringList ours(const QByteArray &text, int from, int to)
+QStringList ours(const Feed &f, int from, int to)
 {
-    const auto feed = Feed::parse(text.toStdString());
+    const Feed *feed = &f;
     QStringList lines;
     feed->expand(from, to, [&](const Instance &in) {
         for (const DayPart &p : daysOf(in, from, to)) {
@@ -114,7 +114,12 @@ private slots:
         setZone(tz);
         const QStringList expected = oracle(dataDir() + file, from, to, tz);
         QVERIFY2(!expected.isEmpty(), "the fixture shows nothing in the range");
-        QCOMPARE(ours(text, dayOf(from), dayOf(to)), expected);
+        const auto feed = Feed::parse(text.toStdString());
+        QCOMPARE(ours(*feed, dayOf(from), dayOf(to)), expected);
+        // Asked again after other stretches (the rules' instances are kept between asks).
+        ours(*feed, dayOf(from) - 400, dayOf(from) - 1);
+        ours(*feed, dayOf(to) + 1, dayOf(to) + 800);
+        QCOMPARE(ours(*feed, dayOf(from), dayOf(to)), expected);
     }
 
     void malformed_data()

@@ -19,7 +19,8 @@ std::optional<bool> checked(SecretStore &store)
 {
     std::optional<bool> out;
     store.check([&](bool a) { out = a; });
-    QTest::qWaitFor([&] { return out.has_value(); }, 30000);
+    if (!QTest::qWaitFor([&] { return out.has_value(); }, 30000))
+        return std::nullopt;
     return out;
 }
 

@@ -8,6 +8,7 @@ server about 2 s later, and a change made by another client comes in on
 
 import datetime
 import os
+import secrets
 import subprocess
 import sys
 import time
@@ -27,7 +28,7 @@ import harness  # noqa: E402
 from harness import Layout, make_ini  # noqa: E402
 import davfixture  # noqa: E402
 
-USER, PASSWORD = "bob", "pw-Bob-91"
+USER, PASSWORD = "bob", secrets.token_urlsafe(12)  # made per run, never stored
 EDITOR = r"Ondrel（スケジュール設定）"
 SYNC_NOW_UPS = 10  # from About Ondrel up to Sync Now; separators are skipped
 

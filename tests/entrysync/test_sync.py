@@ -16,6 +16,7 @@ file."""
 import datetime
 import os
 import random
+import secrets
 import shutil
 import subprocess
 import sys
@@ -28,7 +29,7 @@ import icalendar  # noqa: E402
 import davfixture  # noqa: E402
 
 PROGRAM = sys.argv[1]
-USER, PASSWORD = "alice", "pw-Alice-7f3"
+USER, PASSWORD = "alice", secrets.token_urlsafe(12)  # made per run, never stored
 failures = []
 
 
