@@ -372,7 +372,7 @@ void TestSchedule::refusedFileKeepsTheEditorOpen()
         box.arm(&dlg);
         (button == "record" ? dlg.Button1 : dlg.Button3)->click();
         openAfterBox = dlg.isVisible();
-        kept = {dlg.Edit1->text(), dlg.check1->isChecked(), dlg.check2->isChecked(), {}, false};
+        kept = {dlg.Edit1->text(), dlg.check1->isChecked(), dlg.check2->isChecked(), {}, false, {}};
         dlg.Button2->click();
     });
     dlg.edit(store, 6, 15, schedule);
@@ -463,7 +463,7 @@ void TestSchedule::deleteEntry()
     testing::whileShown([&] {
         dlg.Button3->click();
         closed = !dlg.isVisible();
-        after = {dlg.Edit1->text(), dlg.check1->isChecked(), dlg.check2->isChecked(), {}, false};
+        after = {dlg.Edit1->text(), dlg.check1->isChecked(), dlg.check2->isChecked(), {}, false, {}};
     });
     dlg.edit(store, 6, uint16_t(day), schedule);
 
