@@ -76,8 +76,9 @@ def serve(directory):
 
 
 def cpu_of(pid):
+    """CPU (utime + stime, which keeps the time of threads that ended), context switches, VmRSS."""
     p = benchrun.read_proc(pid)
-    return p["cpu_ms"], p["switches"], p["rss_kb"]
+    return p["stat_ms"], p["switches"], p["rss_kb"]
 
 
 def page_changes(r, env, count):
