@@ -10,7 +10,7 @@
 
 #include "calendars/dayindex.h"
 #include "core/calendar.h"
-#include "core/dayevents.h"
+#include "calendars/dayevents.h"
 #include "core/decoration.h"
 #include "core/holidays.h"
 #include "core/koyomi.h"
@@ -77,7 +77,7 @@ DayMessage ComposeDayMessage(const core::Clock &clock, core::ProfileStore &store
     if (msg.panel.empty() && core::IsSubstituteHoliday(y, m, d, store))
         msg.panel = core::kSubstituteHolidayText;
     if (events) {
-        const std::string lines = core::EventLines(events->eventsOn(y, m, d), kMaxEventLines);
+        const std::string lines = calendars::EventLines(events->eventsOn(y, m, d), kMaxEventLines);
         if (!lines.empty())
             msg.panel += (msg.panel.empty() ? "" : "\n") + lines;
     }

@@ -14,7 +14,7 @@
 #include "calendars/calendarservice.h"
 #include "calendars/dayindex.h"
 #include "controls/bigbevel.h"
-#include "core/dayevents.h"
+#include "calendars/dayevents.h"
 #include "core/koyomi.h"
 #include "dialogs/about.h"
 #include "dialogs/calendars.h"
@@ -495,10 +495,10 @@ void TCalendarForm::applyEvents()
         std::vector<calendars::DayEvent> events;
         if (day != 0 && m_events)
             events = m_events->eventsOn(Date.ViewYear, Date.ViewMonth, day);
-        m_face->setEventMarkers(n, core::MarkersOf(events));
+        m_face->setEventMarkers(n, calendars::MarkersOf(events));
         std::string hint = m_decor.cells[n].hint;
         if (!events.empty())
-            hint += (hint.empty() ? "" : "\n") + core::EventLines(events);
+            hint += (hint.empty() ? "" : "\n") + calendars::EventLines(events);
         m_face->setHint(n, Utf8(hint));
     }
 }

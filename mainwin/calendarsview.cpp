@@ -9,7 +9,7 @@
 
 #include "calendars/calendarservice.h"
 #include "calendars/sources.h"
-#include "core/dayevents.h"
+#include "calendars/dayevents.h"
 #include "dialogs/calendars.h"
 #include "dialogs/daymessage.h"
 #include "dialogs/reminder.h"
@@ -163,7 +163,7 @@ void TCalendarForm::calendarReminder(const calendars::Reminder &r)
     e.endMinute = r.endMinute;
     const QString when = r.day.isValid() ? QString::fromUtf8("%1月%2日 ").arg(r.day.month()).arg(r.day.day())
                                          : QString();
-    m_reminders->remind(when + QString::fromStdString(core::EventLine(e)));
+    m_reminders->remind(when + QString::fromStdString(calendars::EventLine(e)));
 }
 
 // One password window at a time; the others wait their turn.

@@ -11,7 +11,7 @@
 
 #include "controls/bigbevel.h"
 #include "core/calendar.h"
-#include "core/eventmarkers.h"
+#include "calendars/eventmarkers.h"
 #include "mainwin/dayfaceaccessible.h"
 #include "mainwin/paintratio.h"
 #include "platform/color.h"
@@ -252,7 +252,7 @@ void TDayFace::setMark(int n, TBrushStyle style, core::Color color)
         tellLater();
 }
 
-void TDayFace::setEventMarkers(int n, const core::DayMarkers &markers)
+void TDayFace::setEventMarkers(int n, const calendars::DayMarkers &markers)
 {
     if (!valid(n) || m_cells[n].markers == markers)
         return;
@@ -260,7 +260,7 @@ void TDayFace::setEventMarkers(int n, const core::DayMarkers &markers)
     update(m_cells[n].frame);
 }
 
-core::DayMarkers TDayFace::eventMarkers(int n) const { return valid(n) ? m_cells[n].markers : core::DayMarkers{}; }
+calendars::DayMarkers TDayFace::eventMarkers(int n) const { return valid(n) ? m_cells[n].markers : calendars::DayMarkers{}; }
 std::vector<QRect> TDayFace::eventMarkerRects(int n) const
 {
     return valid(n) ? markerRectsOf(m_cells[n]) : std::vector<QRect>{};
@@ -308,7 +308,7 @@ int TDayFace::numberShift(const Cell &cell) const
     if (ink.isEmpty())
         return 0;
     const QRect inner = markerArea(cell);
-    const int side = core::EventMarkerSide(ToRect(inner));
+    const int side = calendars::EventMarkerSide(ToRect(inner));
     const int room = (inner.x() + inner.width()) - (ink.x() + ink.width() + kInkMargin);
     const int mayMove = ink.x() - kInkMargin - (cell.frame.x() + kMarkerInset - 1);
     return std::clamp(side - room, 0, std::max(0, mayMove));
@@ -328,7 +328,7 @@ std::vector<QRect> TDayFace::markerRectsOf(const Cell &cell) const
     if (count == 0 || cell.caption.isEmpty())
         return {};
     std::vector<QRect> out;
-    for (const core::Rect &r : core::PlaceEventMarkers(ToRect(markerArea(cell)), ToRect(inkOf(cell)), count))
+    for (const core::Rect &r : calendars::PlaceEventMarkers(ToRect(markerArea(cell)), ToRect(inkOf(cell)), count))
         out.push_back(ToQRect(r));
     return out;
 }

@@ -17,7 +17,7 @@
 #include "core/calendar.h"
 #include "core/layout.h"
 #include "core/settings.h"
-#include "core/dayevents.h"
+#include "calendars/dayevents.h"
 #include "mainwin/markshape.h"
 #include "mainwin/textpicture.h"
 
@@ -48,7 +48,7 @@ public:
     void setMark(int n, TBrushStyle style, core::Color color); // a clear mark's colour is no change
     // The day's calendars: a small marker in each one's colour in the cell's
     // top right corner, and a "+" after them when there are more.
-    void setEventMarkers(int n, const core::DayMarkers &markers);
+    void setEventMarkers(int n, const calendars::DayMarkers &markers);
     // Whether the numbers make room for markers: while the user has
     // calendars, each number is drawn as far left of centre as a column of
     // markers at its right needs (never onto the focus frame). Off, the
@@ -99,7 +99,7 @@ public:
     QRect frameRect(int n) const;  // daywaku<N>
     QRect markRect(int n) const;   // dmark<N>
     QRect numberRect(int n) const; // dayp<N>: where its number is drawn and clicked
-    core::DayMarkers eventMarkers(int n) const;
+    calendars::DayMarkers eventMarkers(int n) const;
     // Where cell n's markers are drawn, its colours' in order and the "+"
     // last; empty without markers, or when the cell is too small to hold
     // them clear of its number and frames.
@@ -135,7 +135,7 @@ private:
         core::Color noteColor = 0;
         TBrushStyle mark = bsClear;
         core::Color markColor = 0;
-        core::DayMarkers markers;
+        calendars::DayMarkers markers;
         QRect frame, markArea, number, noteArea; // face coordinates
     };
     static bool valid(int n) { return n >= 0 && n < kCells; }

@@ -7,9 +7,10 @@ request it answers. With --tls CERT KEY it speaks https.
 Paths: /feed.ics (ETag, 304 on a match), /gzip.ics (gzip when asked),
 /redirect/<n> (n redirects, then /feed.ics), /loop, /to-http/<port> (a
 redirect to plain http on that port), /missing (404), /auth.ics (Basic
-user "alice", password "s3cret"), /slow.ics (answers after 5 s), /drop.ics
+user "alice", password from ONDREL_TEST_PASSWORD), /slow.ics (answers after 5 s), /drop.ics
 (cut after half its body), /page.html (no calendar), /big (60 MB)."""
 import gzip
+import os
 import http.server
 import socketserver
 import ssl
@@ -62,7 +63,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             port = p.rsplit("/", 1)[1]
             return self.send(302, b"", [("Location", f"http://127.0.0.1:{port}/feed.ics")])
         if p == "/auth.ics":
-            good = "Basic " + base64.b64encode(b"alice:s3cret").decode()
+            good = "Basic " + base64.b64encode(b"alice:" + os.environ["ONDREL_TEST_PASSWORD"].encode()).decode()
             if self.headers.get("Authorization") != good:
                 return self.send(401, b"no", [("WWW-Authenticate", 'Basic realm="test"')])
             return self.send(200, FEED, [("Content-Type", "text/calendar")])

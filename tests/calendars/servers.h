@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -69,12 +70,19 @@ private:
 
 inline const QString kPython = QStringLiteral("/usr/bin/python3");
 
+// The test servers' password: made per run, so none is kept in a file of
+// ours; the feed server takes it from its environment, Radicale as a hash.
+inline const QByteArray kTestPassword = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+
 // Python's HTTP server with the paths of feedserver.py.
 class FeedServer {
 public:
     bool start(const QStringList &extra = {})
     {
         m_child.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ONDREL_TEST_PASSWORD"), QString::fromLatin1(kTestPassword));
+        m_child.process().setProcessEnvironment(env);
         m_child.process().start(kPython, QStringList{QStringLiteral(ONDREL_TEST_SOURCE "/calendars/feedserver.py")} + extra);
         m_port = m_child.waitForLine(QStringLiteral("PORT")).toInt();
         return m_port > 0;
@@ -126,15 +134,19 @@ inline bool waitForPort(int port, int timeoutMs = 15000)
 class Radicale {
 public:
     static constexpr const char *kUser = "alice";
-    static constexpr const char *kPassword = "wonderland";
+    static inline const char *const kPassword = kTestPassword.constData();
 
     bool start()
     {
         if (!m_dir.isValid())
             return false;
         const QString users = m_dir.filePath(QStringLiteral("users"));
-        if (QProcess::execute(QStringLiteral("htpasswd"), {QStringLiteral("-cbm"), users, QString::fromLatin1(kUser),
-                                                           QString::fromLatin1(kPassword)}) != 0)
+        // The password on standard input: a command line is readable by anyone.
+        QProcess htpasswd;
+        htpasswd.start(QStringLiteral("htpasswd"), {QStringLiteral("-cim"), users, QString::fromLatin1(kUser)});
+        htpasswd.write(kPassword);
+        htpasswd.closeWriteChannel();
+        if (!htpasswd.waitForFinished(10000) || htpasswd.exitStatus() != QProcess::NormalExit || htpasswd.exitCode() != 0)
             return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
             m_port = freePort();

@@ -117,7 +117,7 @@ private slots:
         HttpRequest rq;
         rq.url = QUrl(m_server.url(QStringLiteral("/auth.ics")));
         rq.user = QStringLiteral("alice");
-        rq.password = QStringLiteral("s3cret");
+        rq.password = QString::fromLatin1(testservers::kTestPassword);
         QCOMPARE(get(client, rq).error, QString());
         rq.password = QStringLiteral("wrong");
         QCOMPARE(get(client, rq).error, QStringLiteral("サインインが拒否されました"));

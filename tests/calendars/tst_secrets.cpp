@@ -136,29 +136,31 @@ private slots:
             SourceSpec spec;
             spec.url = url;
             spec.user = QStringLiteral("alice");
-            service.addSource(spec, QStringLiteral("s3cret"), [&](const QString &e) { error = e; });
+            service.addSource(spec, QString::fromLatin1(testservers::kTestPassword), [&](const QString &e) { error = e; });
             QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 30000);
             QCOMPARE(*error, QString());
             QVERIFY(service.secretServiceAvailable());
         }
         QCOMPARE(secretTool(session->environment(), {"lookup", "application", "ondrel", "url", url, "user", "alice"}),
-                 QStringLiteral("s3cret"));
+                 QString::fromLatin1(testservers::kTestPassword));
         QFile ini(QString::fromStdString(profile));
         QVERIFY(ini.open(QIODevice::ReadOnly));
-        QVERIFY(!ini.readAll().contains("s3cret"));
+        QVERIFY(!ini.readAll().contains(testservers::kTestPassword));
         QDirIterator it(home.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile f(it.next());
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QVERIFY2(!f.readAll().contains("s3cret"), qPrintable(f.fileName()));
+            QVERIFY2(!f.readAll().contains(testservers::kTestPassword), qPrintable(f.fileName()));
         }
 
         const int before = server.requests().size();
+        const QString basic = QStringLiteral("Basic ")
+                              + QString::fromLatin1(("alice:" + testservers::kTestPassword).toBase64());
         CalendarService again(profile);
         again.start();
         QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > before, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(again.sources().front().lastUpdate.isValid() && again.sources().front().lastError.isEmpty()
-                                     && server.requests().last().endsWith(QLatin1String("Basic YWxpY2U6czNjcmV0")),
+                                     && server.requests().last().endsWith(basic),
                                  30000);
         bool removed = false;
         again.removeSource(1, [&] { removed = true; });

@@ -82,7 +82,7 @@ void TestCalendarEvents::markersOnTheDaysWithEvents()
     f.create();
     f.form->showEvents(MayEvents());
     for (int d = 1; d <= 31; ++d) {
-        const core::DayMarkers m = f.face()->eventMarkers(f.cellOf(d));
+        const calendars::DayMarkers m = f.face()->eventMarkers(f.cellOf(d));
         switch (d) {
         case 5:
             QCOMPARE(m.colours, std::vector<uint32_t>{kFamily});
@@ -207,9 +207,9 @@ void TestCalendarEvents::markersNeverCoverNumberOrFrames()
     const QImage centred = Paint(face, ratio);
     face.setMarkerRoom(true);
     const QImage plain = Paint(face, ratio);
-    const core::DayMarkers four{{kWork, kFamily, kClub}, true};
+    const calendars::DayMarkers four{{kWork, kFamily, kClub}, true};
     for (int n = 0; n < TDayFace::kCells; ++n)
-        face.setEventMarkers(n, n % 2 ? four : core::DayMarkers{{kFamily}, false});
+        face.setEventMarkers(n, n % 2 ? four : calendars::DayMarkers{{kFamily}, false});
     const QImage withMarkers = Paint(face, ratio);
     QCOMPARE(plain.size(), withMarkers.size());
 
@@ -280,7 +280,7 @@ void TestCalendarEvents::markersStayOnTheBlinkingNumber()
     TDayFace &face = *f.face();
     face.setMarkerRoom(true);
     const int today = f.cellOf(15);
-    face.setEventMarkers(today, core::DayMarkers{{kFamily, kWork}, false});
+    face.setEventMarkers(today, calendars::DayMarkers{{kFamily, kWork}, false});
     face.setBlinkCell(today);
     const QRect number = face.numberRect(today);
     const std::vector<QRect> rects = face.eventMarkerRects(today);

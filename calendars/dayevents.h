@@ -9,7 +9,7 @@
 
 #include "calendars/dayindex.h"
 
-namespace ondrel::core {
+namespace ondrel::calendars {
 
 struct DayMarkers {
     std::vector<uint32_t> colours; // 0xRRGGBB, one per calendar, at most kMaxCalendarMarkers

@@ -7,7 +7,7 @@
 
 #include "core/layout.h"
 
-namespace ondrel::core {
+namespace ondrel::calendars {
 
 inline constexpr int kMaxCalendarMarkers = 3; // then one "+" slot for the rest
 inline constexpr int kMinMarkerSide = 2;      // pixels: smaller would read as dust
@@ -15,7 +15,7 @@ inline constexpr int kMaxMarkerSide = 12;
 
 // The side of a marker in a cell whose inner area is inner: about a fifth
 // of its smaller side, from kMinMarkerSide to kMaxMarkerSide.
-int EventMarkerSide(const Rect &inner);
+int EventMarkerSide(const core::Rect &inner);
 
 // Square places for places markers (1..4, the "+" counting as one) inside
 // inner (the cell's area within its frame and focus frame), clear of ink
@@ -25,6 +25,6 @@ int EventMarkerSide(const Rect &inner);
 // keep at least one pixel between each other. Their side grows with the
 // cell, from kMinMarkerSide to kMaxMarkerSide. Empty when places is out of
 // range or no strip has room for kMinMarkerSide.
-std::vector<Rect> PlaceEventMarkers(const Rect &inner, const Rect &ink, int places);
+std::vector<core::Rect> PlaceEventMarkers(const core::Rect &inner, const core::Rect &ink, int places);
 
 } // namespace ondrel::core

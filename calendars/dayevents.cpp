@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "core/dayevents.h"
+#include "calendars/dayevents.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
-#include "core/eventmarkers.h"
+#include "calendars/eventmarkers.h"
 
-namespace ondrel::core {
+namespace ondrel::calendars {
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/eventmarkers.h"
+#include "calendars/eventmarkers.h"
 #include "core/layout.h"
 
 using namespace ondrel::core;
+using namespace ondrel::calendars;
 
 Q_DECLARE_METATYPE(Rect)
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/dayevents.h"
+#include "calendars/dayevents.h"
 
 using ondrel::calendars::DayEvent;
-using namespace ondrel::core;
+using namespace ondrel::calendars;
 
 namespace {
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "core/eventmarkers.h"
+#include "calendars/eventmarkers.h"
 
 #include <algorithm>
 
-namespace ondrel::core {
+namespace ondrel::calendars {
+using core::Rect;
 
 namespace {
 
