@@ -354,10 +354,12 @@ void TDayFace::setBlinkCell(int n)
 // The picture of the blinking cell's number as it is now, made when make
 // says so; one of each face of the blink is kept, and any change to what the
 // number shows (caption, colour, font, size, place, scale) needs a new one.
-const TextPicture *TDayFace::blinkPicture(const Cell &cell, qreal ratio, bool make)
+const TextPicture *TDayFace::blinkPicture(const Cell &cell, const QPoint &origin, qreal ratio, bool make)
 {
     constexpr std::size_t kKept = 2;
-    const QPoint deviceOrigin = mapTo(window(), cell.number.topLeft()) * int(ratio);
+    // Where the number is drawn, its shift for markers included: rendered
+    // anywhere else, the outline's edge pixels would fall a level apart.
+    const QPoint deviceOrigin = mapTo(window(), origin) * int(ratio);
     for (const NumberPicture &p : m_blinkPictures)
         if (p.caption == cell.caption && p.color == cell.color && p.size == cell.number.size()
             && p.ratio == ratio && p.deviceOrigin == deviceOrigin && p.font == m_font)
@@ -445,7 +447,7 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell, bool blinkPaint)
     if (m_blinkCell >= 0 && &cell == &m_cells[std::size_t(m_blinkCell)]) {
         const qreal ratio = PaintDeviceRatio(painter);
         if (TextDrawnAsOutlines(m_font, ratio)) {
-            if (const TextPicture *picture = blinkPicture(cell, ratio, blinkPaint)) {
+            if (const TextPicture *picture = blinkPicture(cell, origin, ratio, blinkPaint)) {
                 DrawTextPicture(painter, origin, *picture, QRect(origin, cell.number.size()));
                 drawEventMarkers(painter, cell);
                 return;

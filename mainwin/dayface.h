@@ -162,7 +162,7 @@ private:
         QPoint deviceOrigin; // in the window
         TextPicture picture;
     };
-    const TextPicture *blinkPicture(const Cell &cell, qreal ratio, bool make);
+    const TextPicture *blinkPicture(const Cell &cell, const QPoint &origin, qreal ratio, bool make);
 
     std::array<Cell, kCells> m_cells;
     int m_blinkCell = -1;
