@@ -143,15 +143,7 @@ bool WriteSource(core::ProfileStore &store, const SourceConfig &s)
 
 bool RemoveSource(core::ProfileStore &store, int number)
 {
-    const std::string section = sectionOf(number);
-    std::vector<core::ProfileWrite> w;
-    for (const char *key : {"Name", "Url", "Kind", "User", "Color", "Enabled", "Refresh", "Calendars"})
-        w.push_back({section, key, std::nullopt});
-    const int old = std::clamp(store.getInt(section, "Calendars", 0), 0, kMaxAccountCalendars);
-    for (int i = 1; i <= old; ++i)
-        for (const char *what : {"Href", "Name", "Color", "Enabled"})
-            w.push_back({section, calKey(i, what), std::nullopt});
-    return store.writeMany(w);
+    return store.removeSection(sectionOf(number));
 }
 
 int FreeSourceNumber(const std::vector<SourceConfig> &sources)

@@ -48,7 +48,7 @@ std::vector<SourceConfig> ReadSources(core::ProfileStore &store);
 // Returns false when the profile could not be written.
 bool WriteSource(core::ProfileStore &store, const SourceConfig &source);
 
-// Removes every key of section CalendarN.
+// Removes section CalendarN, its header line included.
 bool RemoveSource(core::ProfileStore &store, int number);
 
 // The lowest N of CalendarN not in use, or 0 when all sixteen are.

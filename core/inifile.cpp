@@ -353,14 +353,19 @@ std::vector<std::optional<std::string_view>> lookupMany(std::string_view text,
     return out;
 }
 
+bool storableSection(std::string_view section, Charset cs)
+{
+    section = trim(section);
+    return !(section.empty() || hasLineBreakOrNul(section) || hasCloseBracket(section, cs)
+             || endsInLeadByte(section, cs));
+}
+
 bool storable(std::string_view section, std::string_view key, std::optional<std::string_view> value,
               Charset cs)
 {
-    section = trim(section);
-    key = trim(key);
-    if (section.empty() || hasLineBreakOrNul(section) || hasCloseBracket(section, cs)
-        || endsInLeadByte(section, cs))
+    if (!storableSection(section, cs))
         return false;
+    key = trim(key);
     if (key.empty() || hasLineBreakOrNul(key) || key.find('=') != std::string_view::npos
         || key.front() == '[' || endsInLeadByte(key, cs))
         return false;
@@ -448,6 +453,29 @@ std::optional<std::string> applyWrite(std::string_view text, std::string_view se
         out.append(kNewLine);
     out.append(key).append("=").append(*value).append(kNewLine);
     out.append(text.substr(at));
+    return out;
+}
+
+std::optional<std::string> removeSection(std::string_view text, std::string_view section, Charset cs)
+{
+    if (!storableSection(section, cs))
+        return std::nullopt;
+    section = trim(section);
+    Line line;
+    if (!findSection(text, section, line, cs))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    out.append(text.substr(0, line.begin));
+    LineScanner lines(text, line.next);
+    bool inside = true;
+    while (lines.next(line)) {
+        const Parsed p = parseLine(text, line, cs);
+        if (p.kind == Kind::Section)
+            inside = namesEqual(p.name, section, cs);
+        if (!inside)
+            out.append(text.substr(line.begin, line.next - line.begin));
+    }
     return out;
 }
 

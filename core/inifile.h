@@ -51,6 +51,9 @@ bool namesEqual(std::string_view a, std::string_view b, Charset cs = Charset::Cp
 bool storable(std::string_view section, std::string_view key, std::optional<std::string_view> value,
               Charset cs = Charset::Cp932);
 
+// The section half of storable: false for a section no write may name.
+bool storableSection(std::string_view section, Charset cs = Charset::Cp932);
+
 // Text after setting key (value given) or removing it (nullopt). Only the line
 // of the key changes: a replaced key keeps its line's place, its spelling and
 // the blanks around '=' (only the value after them changes; the same value
@@ -65,6 +68,14 @@ bool storable(std::string_view section, std::string_view key, std::optional<std:
 std::optional<std::string> applyWrite(std::string_view text, std::string_view section,
                                       std::string_view key, std::optional<std::string_view> value,
                                       Charset cs = Charset::Cp932);
+
+// Text without section: every section line of its name, and every line after
+// one up to the next section line (blank lines and lines without '=' too).
+// All sections of the name go, as removing a key takes all its lines, so no
+// hidden duplicate comes to light. A missing section returns text as is.
+// Returns nullopt when the section is not storable (above).
+std::optional<std::string> removeSection(std::string_view text, std::string_view section,
+                                         Charset cs = Charset::Cp932);
 
 // Integer as GetPrivateProfileInt reads it: blanks, one optional sign, decimal
 // digits up to the first non-digit, modulo 2^32. nullopt for an empty value

@@ -15,11 +15,16 @@ std::string CutToBuffer(std::string_view value, std::size_t size)
     return std::string(value.substr(0, sjis::boundary(value, size - 1)));
 }
 
+bool Storable(const ProfileWrite &w)
+{
+    return w.wholeSection ? ini::storableSection(w.section) : ini::storable(w.section, w.key, w.value);
+}
+
 bool ProfileStore::writeMany(const std::vector<ProfileWrite> &writes)
 {
     bool ok = true;
     for (const ProfileWrite &w : writes)
-        ok = write(w.section, w.key, w.value) && ok;
+        ok = (w.wholeSection ? removeSection(w.section) : write(w.section, w.key, w.value)) && ok;
     return ok;
 }
 
@@ -37,7 +42,7 @@ bool ProfileStore::writeSettings(std::vector<ProfileWrite> writes)
     m_deferred.clear();
     bool allStorable = true;
     for (ProfileWrite &w : writes) {
-        if (ini::storable(w.section, w.key, w.value))
+        if (Storable(w))
             batch.push_back(std::move(w));
         else
             allStorable = false;
@@ -110,13 +115,16 @@ std::optional<std::string> EditProfile(const ProfileText &text, const std::vecto
     for (const ProfileWrite &w : writes) {
         // Judged as the program gives them, so a file's encoding never
         // changes what is refused.
-        if (!ini::storable(w.section, w.key, w.value)) {
+        if (!Storable(w)) {
             ++left;
             continue;
         }
         const std::string_view current = edited ? std::string_view(*edited) : text.body();
         std::optional<std::string> next;
-        if (text.unicode()) {
+        if (w.wholeSection) {
+            next = text.unicode() ? ini::removeSection(current, text.toBody(w.section), text.charset())
+                                  : ini::removeSection(current, w.section);
+        } else if (text.unicode()) {
             std::optional<std::string> value;
             if (w.value)
                 value = text.toBody(*w.value);
@@ -165,6 +173,19 @@ bool MemoryProfileStore::write(std::string_view section, std::string_view key,
     const auto edited = EditProfile(
         text, {{std::string(section), std::string(key), value ? std::optional<std::string>(*value) : std::nullopt}},
         &refused);
+    if (refused > 0)
+        return false;
+    if (edited)
+        m_text = text.encode(*edited);
+    ++m_writes;
+    return true;
+}
+
+bool MemoryProfileStore::removeSection(std::string_view section)
+{
+    std::size_t refused = 0;
+    const ProfileText text(m_text);
+    const auto edited = EditProfile(text, {{std::string(section), {}, std::nullopt, true}}, &refused);
     if (refused > 0)
         return false;
     if (edited)

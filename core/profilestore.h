@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The three profile operations every stored read and write goes through.
+// The profile operations every stored read and write goes through.
 // Section, key and value texts are bytes of code page 932, whatever the
 // encoding of the file (core/profiletext.h).
 
@@ -18,11 +18,17 @@ namespace ondrel::core {
 // Size every caller passes: at most kProfileBufferSize - 1 = 254 bytes come back.
 constexpr std::size_t kProfileBufferSize = 255;
 
-// One write of a batch; no value removes the key.
+// One write of a batch; no value removes the key. wholeSection removes the
+// section itself instead (key and value unused): a write with no key.
 struct ProfileWrite {
     std::string section, key;
     std::optional<std::string> value;
+    bool wholeSection = false;
 };
+
+// False when w is refused: ini::storable, or for a whole section
+// ini::storableSection.
+bool Storable(const ProfileWrite &w);
 
 class ProfileStore {
 public:
@@ -53,6 +59,13 @@ public:
     // false when the write was refused or failed.
     virtual bool write(std::string_view section, std::string_view key,
                        std::optional<std::string_view> value) = 0;
+
+    // Removes the section: its header line and every line up to the next
+    // section header (ini::removeSection), as a write with no key does on
+    // Windows. A missing section or file is no change and succeeds. A
+    // section that is not storable is refused. Returns false when refused or
+    // when the write failed.
+    virtual bool removeSection(std::string_view section) = 0;
 
     // The writes in order as one change: a store on a file applies all of
     // them or, when the file can't be written, none. Writes that are not
@@ -108,6 +121,7 @@ public:
                                         std::size_t size = kProfileBufferSize) override;
     bool write(std::string_view section, std::string_view key,
                std::optional<std::string_view> value) override;
+    bool removeSection(std::string_view section) override;
 
     const std::string &text() const { return m_text; }
     void setText(std::string text) { m_text = std::move(text); }

@@ -487,11 +487,16 @@ bool FileProfileStore::write(std::string_view section, std::string_view key,
                        value ? std::optional<std::string>(*value) : std::nullopt}});
 }
 
+bool FileProfileStore::removeSection(std::string_view section)
+{
+    return writeMany({{std::string(section), {}, std::nullopt, true}});
+}
+
 bool FileProfileStore::writeMany(const std::vector<core::ProfileWrite> &writes)
 {
     std::vector<core::ProfileWrite> storable;
     for (const core::ProfileWrite &w : writes) {
-        if (core::ini::storable(w.section, w.key, w.value))
+        if (core::Storable(w))
             storable.push_back(w);
     }
     const bool allStorable = storable.size() == writes.size();

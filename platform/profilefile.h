@@ -62,6 +62,7 @@ public:
                                         std::size_t size = core::kProfileBufferSize) override;
     bool write(std::string_view section, std::string_view key,
                std::optional<std::string_view> value) override;
+    bool removeSection(std::string_view section) override;
     bool writeMany(const std::vector<core::ProfileWrite> &writes) override;
 
     // How writes wait for the lock; empty (the default): they sleep. A write

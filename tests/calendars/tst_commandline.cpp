@@ -51,6 +51,12 @@ class TestCommandLine : public QObject {
         return f.fileName();
     }
 
+    QByteArray profile() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("ONDREL.INI")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -95,10 +101,14 @@ private slots:
         QVERIFY(lines[0].startsWith(QStringLiteral("Calendar1\t仕事\tics\t") + work + QStringLiteral("\t-\t#112233\ton\tupdated ")));
 
         QCOMPARE(run({"--remove-calendar", "仕事"}).out, QStringLiteral("removed Calendar1\n"));
+        // The section goes, header and all; the other calendar's stays.
+        QVERIFY(!profile().contains("[Calendar1]"));
+        QVERIFY(profile().contains("[Calendar2]\r\n"));
         QCOMPARE(run({"--events", "2025-01-10"}).out, QStringLiteral("2025-01-10\tall-day\t家族\t旅行\n"
                                                                      "2025-01-10\t10:00-10:30\t家族\t電話\n"));
         QCOMPARE(run({"--remove-calendar", "Calendar2"}).status, 0);
         QCOMPARE(run({"--calendars"}).out, QString());
+        QVERIFY(!profile().contains("[Calendar"));
     }
 
     void errors_data()

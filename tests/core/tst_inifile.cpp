@@ -49,6 +49,8 @@ private slots:
     void lookupMany();
     void applyWrite_data();
     void applyWrite();
+    void removeSection_data();
+    void removeSection();
     void writeReadsBack_data();
     void writeReadsBack();
     void injectionRefused_data();
@@ -257,6 +259,57 @@ void TestIniFile::applyWrite()
     QCOMPARE(back.has_value(), !value.isNull());
     if (back)
         QCOMPARE(qbytes(*back), value);
+}
+
+void TestIniFile::removeSection_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("expected"); // null: refused
+
+    const QByteArray refused;
+    const QByteArray kSo = "\x83\x5d"; // ソ: its trail byte is ']'
+    QTest::newRow("first section, the blank line after it too")
+        << QByteArray("[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n") << QByteArray("A") << QByteArray("[B]\r\nb=2\r\n");
+    QTest::newRow("last section without a final line break")
+        << QByteArray("[A]\r\na=1\r\n[B]\r\nb=2") << QByteArray("B") << QByteArray("[A]\r\na=1\r\n");
+    QTest::newRow("lines without '=', ';' lines and blank lines go with it")
+        << QByteArray("[A]\r\na=1\r\n[B]\r\njunk\r\n\r\n;c=1\r\n  \r\n[C]\r\nc=3\r\n") << QByteArray("B")
+        << QByteArray("[A]\r\na=1\r\n[C]\r\nc=3\r\n");
+    QTest::newRow("the only section: nothing is left")
+        << QByteArray("[A]\r\na=1\r\n") << QByteArray("A") << QByteArray("");
+    QTest::newRow("lines before the first section stay")
+        << QByteArray("top=1\r\n\r\n[A]\r\na=1\r\n") << QByteArray("A") << QByteArray("top=1\r\n\r\n");
+    QTest::newRow("both sections of a name go, so the second does not come to light")
+        << QByteArray("[S]\r\na=1\r\n[T]\r\nt=1\r\n  [ s ]\r\nb=2\r\n") << QByteArray("S") << QByteArray("[T]\r\nt=1\r\n");
+    QTest::newRow("name matched without ASCII case and blanks, LF and CR line ends kept")
+        << QByteArray("[Keep]\na=1\n [ calendar1 ] \rk=v\r[Next]\nn=1") << QByteArray(" Calendar1 ")
+        << QByteArray("[Keep]\na=1\n[Next]\nn=1");
+    QTest::newRow("a name whose trail byte is ']'")
+        << QByteArray("[" + kSo + "]\r\nk=1\r\n[B]\r\n") << kSo << QByteArray("[B]\r\n");
+    QTest::newRow("a '[' line whose only ']' is a trail byte is a key line, not the next section")
+        << QByteArray("[A]\r\n[" + kSo + "\r\nk=1\r\n[B]\r\nb=2\r\n") << QByteArray("A") << QByteArray("[B]\r\nb=2\r\n");
+    QTest::newRow("ヂ is not the section ア")
+        << QByteArray("[" + kDi + "]\r\nk=1\r\n") << kA << QByteArray("[" + kDi + "]\r\nk=1\r\n");
+    QTest::newRow("'[]' ends the section and stays")
+        << QByteArray("[S]\r\na=1\r\n[]\r\nk=1\r\n") << QByteArray("S") << QByteArray("[]\r\nk=1\r\n");
+    QTest::newRow("a missing section changes nothing")
+        << QByteArray("[S]\r\na=1") << QByteArray("T") << QByteArray("[S]\r\na=1");
+    QTest::newRow("an empty file changes nothing") << QByteArray("") << QByteArray("S") << QByteArray("");
+    QTest::newRow("a blank section is refused") << QByteArray("[S]\r\n") << QByteArray(" ") << refused;
+    QTest::newRow("a section with ']' is refused") << QByteArray("[a]b]\r\n") << QByteArray("a]b") << refused;
+}
+
+void TestIniFile::removeSection()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, expected);
+
+    const auto out = ini::removeSection(bytes(text), bytes(section));
+    QCOMPARE(out.has_value(), !expected.isNull());
+    if (out)
+        QCOMPARE(qbytes(*out), expected);
 }
 
 void TestIniFile::writeReadsBack_data()

@@ -41,6 +41,7 @@ public:
     {
         fail("a read-only copy was written to");
     }
+    bool removeSection(std::string_view) override { fail("a read-only copy was written to"); }
 
 private:
     std::string m_bytes;

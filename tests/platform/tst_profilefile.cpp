@@ -121,6 +121,7 @@ private slots:
     void symlinkStaysALink();
     void unchangedWriteLeavesFileAlone();
     void unicodeFileStaysUnicode();
+    void removeSection();
     void readOncePerBurst();
     void freshFileReadAgain_data();
     void freshFileReadAgain();
@@ -575,6 +576,31 @@ void TestProfileFile::unicodeFileStaysUnicode()
     QCOMPARE(readAll(path),
              QByteArray(utf16.encode(text + QStringLiteral("[Position & Size Seting]\r\nIniCheckFlag=1\r\n"
                                                            "[Option Seting]\r\nIniCheckFlag=1\r\n"))));
+}
+
+// A section removal is a write like any other: nothing for no file, the
+// file's encoding kept, the lock taken, the kept copy up to date.
+void TestProfileFile::removeSection()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ONDREL.INI");
+    FileProfileStore store(QFile::encodeName(path).toStdString());
+    QVERIFY(store.removeSection("Calendar1"));
+    QVERIFY(!QFile::exists(path)); // removing from no file creates none
+    QVERIFY(!QFile::exists(path + ".lock"));
+
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    writeRaw(path, utf16.encode(QStringLiteral("\uFEFF[Calendar1]\r\nName=仕事\r\n\r\n[Month5]\r\n5=こどもの日\r\n")));
+    stampAt(path, -3600);
+    QCOMPARE(store.getString("Calendar1", "Name", ""), std::string("\x8e\x64\x8e\x96"));
+    const int reads = store.fileReads();
+    QVERIFY(store.removeSection("calendar1"));
+    QCOMPARE(readAll(path), QByteArray(utf16.encode(QStringLiteral("\uFEFF[Month5]\r\n5=こどもの日\r\n"))));
+    QVERIFY(QFile::exists(path + ".lock"));
+    QCOMPARE(store.getString("Calendar1", "Name", "gone"), std::string("gone"));
+    QCOMPARE(store.fileReads(), reads); // what it wrote it knows without reading it back
+    QVERIFY(strays(dir.path()).isEmpty());
+    QVERIFY(!store.removeSection("a]b"));
 }
 
 // A burst of reads of a file that doesn't change reads it once; what this
