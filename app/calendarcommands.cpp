@@ -103,27 +103,27 @@ CommandLineResult events(const std::vector<std::string> &args)
 
 CommandLineResult addCalendar(const std::vector<std::string> &args)
 {
-    SourceSpec spec;
-    spec.url = QString::fromStdString(args[0]);
+    SourceFields fields;
+    fields.url = QString::fromStdString(args[0]);
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &w = args[i];
         const std::string value = w == "--caldav" || i + 1 >= args.size() ? std::string() : args[++i];
         if (w == "--name")
-            spec.name = QString::fromStdString(value);
+            fields.name = QString::fromStdString(value);
         else if (w == "--user")
-            spec.user = QString::fromStdString(value);
+            fields.user = QString::fromStdString(value);
         else if (w == "--caldav")
-            spec.caldav = true;
+            fields.caldav = true;
         else if (w == "--color") {
             const auto rgb = ParseColor(value);
             if (!rgb)
                 return done(2, {}, "ondrel: " + Quoted(value) + " is not a colour (#RRGGBB)\n");
-            spec.color = QColor::fromRgb(*rgb);
+            fields.color = QColor::fromRgb(*rgb);
         }
     }
     Loop loop;
     QString password;
-    if (!spec.user.isEmpty()) {
+    if (!fields.user.isEmpty()) {
         // Asked before the password is read, so that nothing is typed for nothing.
         SecretStore secrets;
         bool available = false;
@@ -147,7 +147,7 @@ CommandLineResult addCalendar(const std::vector<std::string> &args)
     options.watchFiles = false;
     CalendarService service(platform::ProfilePath(), nullptr, options);
     QString error;
-    service.addSource(spec, password, [&](const QString &e) {
+    service.addSource(fields, password, [&](const QString &e) {
         error = e;
         QCoreApplication::quit();
     });
@@ -156,7 +156,7 @@ CommandLineResult addCalendar(const std::vector<std::string> &args)
         return done(1, {}, "ondrel: cannot add " + Quoted(args[0]) + ": " + error.toStdString() + "\n");
     std::string out;
     for (const SourceInfo &s : service.sources())
-        if (s.url == spec.url.trimmed() || s.url == QUrl(spec.url.trimmed()).adjusted(QUrl::RemoveUserInfo).toString()) {
+        if (s.url == fields.url.trimmed() || s.url == QUrl(fields.url.trimmed()).adjusted(QUrl::RemoveUserInfo).toString()) {
             out = "added Calendar" + std::to_string(s.number) + ": " + field(s.name.toStdString());
             if (!s.calendars.isEmpty())
                 out += " (" + std::to_string(s.calendars.size()) + " calendars)";

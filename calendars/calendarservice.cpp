@@ -762,36 +762,36 @@ void CalendarService::Impl::check(int number, SourceConfig config, const QString
 
 namespace {
 
-QString specProblem(const SourceSpec &spec, SourceConfig *config)
+QString fieldsProblem(const SourceFields &fields, SourceConfig *config)
 {
-    const std::string address = spec.url.trimmed().toStdString();
+    const std::string address = fields.url.trimmed().toStdString();
     QUrl url = SourceUrl(address);
     if (address.empty() || !url.isValid())
         return QStringLiteral("アドレスが正しくありません（https://、webcal:// またはファイルのパス）");
-    if (spec.caldav && url.isLocalFile())
+    if (fields.caldav && url.isLocalFile())
         return QStringLiteral("CalDAV にはサーバーのアドレスが要ります");
-    QString user = spec.user.trimmed();
+    QString user = fields.user.trimmed();
     if (user.isEmpty() && !url.userName().isEmpty())
         user = url.userName();
     // A password in the address would end up in the profile: it never goes there.
-    QString stored = url.isLocalFile() ? spec.url.trimmed()
-                                       : HttpClient::withoutCredentials(QUrl(spec.url.trimmed())).toString(QUrl::FullyEncoded);
+    QString stored = url.isLocalFile() ? fields.url.trimmed()
+                                       : HttpClient::withoutCredentials(QUrl(fields.url.trimmed())).toString(QUrl::FullyEncoded);
     if (stored.size() > 254)
         return QStringLiteral("アドレスが長すぎます（254 文字まで）");
     config->url = stored.toStdString();
     config->user = user.toStdString();
-    config->kind = spec.caldav ? "caldav" : "ics";
-    config->name = spec.name.trimmed().isEmpty() ? (url.isLocalFile() ? QFileInfo(url.toLocalFile()).completeBaseName()
+    config->kind = fields.caldav ? "caldav" : "ics";
+    config->name = fields.name.trimmed().isEmpty() ? (url.isLocalFile() ? QFileInfo(url.toLocalFile()).completeBaseName()
                                                                      : url.host())
                                                         .toStdString()
-                                                 : spec.name.trimmed().toStdString();
-    config->refreshMinutes = std::clamp(spec.refreshMinutes, 1, 7 * 24 * 60);
+                                                 : fields.name.trimmed().toStdString();
+    config->refreshMinutes = std::clamp(fields.refreshMinutes, 1, 7 * 24 * 60);
     return QString();
 }
 
 } // namespace
 
-void CalendarService::addSource(const SourceSpec &spec, const QString &password,
+void CalendarService::addSource(const SourceFields &fields, const QString &password,
                                 std::function<void(const QString &error)> done)
 {
     std::vector<SourceConfig> configs;
@@ -804,7 +804,7 @@ void CalendarService::addSource(const SourceSpec &spec, const QString &password,
     }
     SourceConfig config;
     config.number = number;
-    const QString problem = specProblem(spec, &config);
+    const QString problem = fieldsProblem(fields, &config);
     if (!problem.isEmpty()) {
         QTimer::singleShot(0, this, [done, problem] { done(problem); });
         return;
@@ -816,8 +816,8 @@ void CalendarService::addSource(const SourceSpec &spec, const QString &password,
         }
     QString pw = password;
     if (pw.isEmpty())
-        pw = QUrl(spec.url.trimmed()).password();
-    config.rgb = spec.color.isValid() ? rgbOf(spec.color) : DefaultColor(number);
+        pw = QUrl(fields.url.trimmed()).password();
+    config.rgb = fields.color.isValid() ? rgbOf(fields.color) : DefaultColor(number);
     d->check(number, config, pw, false, [this, done](const QString &error) {
         if (error.isEmpty()) {
             emit sourcesChanged();
@@ -826,7 +826,7 @@ void CalendarService::addSource(const SourceSpec &spec, const QString &password,
     });
 }
 
-void CalendarService::editSource(int number, const SourceSpec &spec, const QString &password,
+void CalendarService::editSource(int number, const SourceFields &fields, const QString &password,
                                  std::function<void(const QString &error)> done)
 {
     auto it = d->sources.find(number);
@@ -835,13 +835,13 @@ void CalendarService::editSource(int number, const SourceSpec &spec, const QStri
         return;
     }
     SourceConfig config = it->second.config;
-    const QString problem = specProblem(spec, &config);
+    const QString problem = fieldsProblem(fields, &config);
     if (!problem.isEmpty()) {
         QTimer::singleShot(0, this, [done, problem] { done(problem); });
         return;
     }
-    if (spec.color.isValid())
-        config.rgb = rgbOf(spec.color);
+    if (fields.color.isValid())
+        config.rgb = rgbOf(fields.color);
     if (config.url != it->second.config.url)
         config.calendars.clear();
     const bool samePlace = config.url == it->second.config.url && config.user == it->second.config.user;

@@ -50,7 +50,8 @@ struct SourceInfo {        // one CalendarN section
     QList<CalendarInfo> calendars;
 };
 
-struct SourceSpec {
+// What the user fills in for a source to add or edit.
+struct SourceFields {
     QString url, name, user;
     QColor color;
     bool caldav = false;
@@ -84,10 +85,10 @@ public:
 
     // Fetches once to check; done(error) with an empty error on success, the
     // source then stored (and its password in the Secret Service).
-    void addSource(const SourceSpec &spec, const QString &password,
+    void addSource(const SourceFields &fields, const QString &password,
                    std::function<void(const QString &error)> done);
     // The same for a stored source; an empty password keeps the one it has.
-    void editSource(int number, const SourceSpec &spec, const QString &password,
+    void editSource(int number, const SourceFields &fields, const QString &password,
                     std::function<void(const QString &error)> done);
     // Also removes its password from the Secret Service and its cached copy;
     // done (when given) once the Secret Service answered.

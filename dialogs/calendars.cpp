@@ -207,16 +207,16 @@ void TCalendarSourceForm::submit()
 {
     if (m_checking)
         return;
-    calendars::SourceSpec spec;
-    spec.url = AddressEdit->text().trimmed();
-    spec.name = NameEdit->text().trimmed();
-    spec.user = UserEdit->text().trimmed();
-    spec.caldav = CalDavBox->isChecked();
+    calendars::SourceFields fields;
+    fields.url = AddressEdit->text().trimmed();
+    fields.name = NameEdit->text().trimmed();
+    fields.user = UserEdit->text().trimmed();
+    fields.caldav = CalDavBox->isChecked();
     if (ColorBox->currentIndex() >= 0)
-        spec.color = FromColorValue(ColorBox->SelectedColor());
+        fields.color = FromColorValue(ColorBox->SelectedColor());
     else
-        spec.color = m_keptColor;
-    if (spec.url.isEmpty()) {
+        fields.color = m_keptColor;
+    if (fields.url.isEmpty()) {
         StatusLabel->setText(U("アドレスを入れてください"));
         AddressEdit->setFocus();
         return;
@@ -231,9 +231,9 @@ void TCalendarSourceForm::submit()
     };
     const QString password = PasswordEdit->text();
     if (m_number == 0)
-        m_service.addSource(spec, password, done);
+        m_service.addSource(fields, password, done);
     else
-        m_service.editSource(m_number, spec, password, done);
+        m_service.editSource(m_number, fields, password, done);
 }
 
 void TCalendarSourceForm::finished(const QString &error)

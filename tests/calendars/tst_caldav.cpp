@@ -234,21 +234,21 @@ private slots:
         const std::string profile = home.filePath(QStringLiteral("ONDREL.INI")).toStdString();
         ServiceOptions options;
         options.useSecretService = false;
-        SourceSpec spec;
-        spec.url = m_radicale.base();
-        spec.user = QString::fromLatin1(Radicale::kUser);
-        spec.caldav = true;
-        spec.name = QStringLiteral("Radicale");
-        spec.color = QColor(QStringLiteral("#0000FF"));
+        SourceFields fields;
+        fields.url = m_radicale.base();
+        fields.user = QString::fromLatin1(Radicale::kUser);
+        fields.caldav = true;
+        fields.name = QStringLiteral("Radicale");
+        fields.color = QColor(QStringLiteral("#0000FF"));
 
         CalendarService service(profile, nullptr, options);
         Waiter<const QString &> refused;
-        service.addSource(spec, QStringLiteral("nope"), refused.callback());
+        service.addSource(fields, QStringLiteral("nope"), refused.callback());
         QVERIFY(refused.wait());
         QCOMPARE(std::get<0>(*refused.value), QStringLiteral("サインインが拒否されました"));
 
         Waiter<const QString &> added;
-        service.addSource(spec, QString::fromLatin1(Radicale::kPassword), added.callback());
+        service.addSource(fields, QString::fromLatin1(Radicale::kPassword), added.callback());
         QVERIFY(added.wait());
         QCOMPARE(std::get<0>(*added.value), QString());
         QCOMPARE(service.sources().size(), 1);
@@ -308,12 +308,12 @@ private slots:
         ServiceOptions options;
         options.useSecretService = false;
         CalendarService service(profile, nullptr, options);
-        SourceSpec spec;
-        spec.url = m_work;
-        spec.user = QString::fromLatin1(Radicale::kUser);
-        spec.caldav = true;
+        SourceFields fields;
+        fields.url = m_work;
+        fields.user = QString::fromLatin1(Radicale::kUser);
+        fields.caldav = true;
         Waiter<const QString &> added;
-        service.addSource(spec, QString::fromLatin1(Radicale::kPassword), added.callback());
+        service.addSource(fields, QString::fromLatin1(Radicale::kPassword), added.callback());
         QVERIFY(added.wait());
         QCOMPARE(std::get<0>(*added.value), QString());
         QSignalSpy due(&service, &CalendarService::reminderDue);

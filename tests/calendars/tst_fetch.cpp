@@ -200,9 +200,9 @@ private slots:
         options.useSecretService = false;
         CalendarService service(home.filePath(QStringLiteral("ONDREL.INI")).toStdString(), nullptr, options);
         std::optional<QString> error;
-        SourceSpec spec;
-        spec.url = path;
-        service.addSource(spec, {}, [&](const QString &e) { error = e; });
+        SourceFields fields;
+        fields.url = path;
+        service.addSource(fields, {}, [&](const QString &e) { error = e; });
         QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 10000);
         QCOMPARE(*error, QString());
         service.prepare(QDate(2025, 1, 1), QDate(2025, 1, 31));
@@ -254,10 +254,10 @@ private slots:
             };
             for (const auto &r : refused) {
                 QString error = QStringLiteral("(none)");
-                SourceSpec spec;
-                spec.url = m_server.url(r.path);
-                spec.user = r.path == QLatin1String("/auth.ics") ? QStringLiteral("alice") : QString();
-                service.addSource(spec, QStringLiteral("wrong"), [&](const QString &e) { error = e; });
+                SourceFields fields;
+                fields.url = m_server.url(r.path);
+                fields.user = r.path == QLatin1String("/auth.ics") ? QStringLiteral("alice") : QString();
+                service.addSource(fields, QStringLiteral("wrong"), [&](const QString &e) { error = e; });
                 QTRY_VERIFY_WITH_TIMEOUT(error != QLatin1String("(none)"), 30000);
                 QCOMPARE(error, r.error);
             }
@@ -265,11 +265,11 @@ private slots:
 
             QSignalSpy changed(&service, &CalendarService::indexChanged);
             QString error = QStringLiteral("(none)");
-            SourceSpec spec;
-            spec.url = m_server.url(QStringLiteral("/feed.ics"));
-            spec.name = QStringLiteral("仕事");
-            spec.color = QColor(QStringLiteral("#112233"));
-            service.addSource(spec, {}, [&](const QString &e) { error = e; });
+            SourceFields fields;
+            fields.url = m_server.url(QStringLiteral("/feed.ics"));
+            fields.name = QStringLiteral("仕事");
+            fields.color = QColor(QStringLiteral("#112233"));
+            service.addSource(fields, {}, [&](const QString &e) { error = e; });
             QTRY_VERIFY_WITH_TIMEOUT(error != QLatin1String("(none)"), 30000);
             QCOMPARE(error, QString());
             service.prepare(QDate(2025, 1, 1), QDate(2025, 1, 31));

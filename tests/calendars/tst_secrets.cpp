@@ -133,10 +133,10 @@ private slots:
         {
             CalendarService service(profile);
             std::optional<QString> error;
-            SourceSpec spec;
-            spec.url = url;
-            spec.user = QStringLiteral("alice");
-            service.addSource(spec, QString::fromLatin1(testservers::kTestPassword), [&](const QString &e) { error = e; });
+            SourceFields fields;
+            fields.url = url;
+            fields.user = QStringLiteral("alice");
+            service.addSource(fields, QString::fromLatin1(testservers::kTestPassword), [&](const QString &e) { error = e; });
             QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 30000);
             QCOMPARE(*error, QString());
             QVERIFY(service.secretServiceAvailable());
