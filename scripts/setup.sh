@@ -26,7 +26,7 @@ packages=(
   dbus-bin
   # the user's calendars: iCalendar, the Secret Service, and their tests'
   # real parts (a CalDAV server, a keyring, an independent expansion)
-  libical-dev libsecret-1-dev ca-certificates radicale apache2-utils gnome-keyring libsecret-tools
+  libical-dev libsecret-1-dev ca-certificates openssl radicale apache2-utils gnome-keyring libsecret-tools
   python3-recurring-ical-events python3-icalendar dbus-daemon
   # the entries' sync: an independent CalDAV client for its tests
   python3-caldav
