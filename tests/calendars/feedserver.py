@@ -6,7 +6,7 @@ request it answers. With --tls CERT KEY it speaks https.
 
 Paths: /feed.ics (ETag, 304 on a match), /gzip.ics (gzip when asked),
 /redirect/<n> (n redirects, then /feed.ics), /loop, /to-http/<port> (a
-redirect to plain http on that port), /missing (404), /auth.ics (Basic
+redirect to plain http on that port), /missing (404), /broken (500), /auth.ics (Basic
 user "alice", password from ONDREL_TEST_PASSWORD), /slow.ics (answers after 5 s), /drop.ics
 (cut after half its body), /page.html (no calendar), /big (60 MB)."""
 import gzip
@@ -94,6 +94,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             return
+        if p == "/broken":
+            return self.send(500, b"internal error")
         return self.send(404, b"not here")
 
 

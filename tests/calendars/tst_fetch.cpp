@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fetching feeds from a real local HTTP server (Python's), broken on
-// purpose: redirects, gzip, ETags, 404, 401, a slow answer, a connection cut
+// purpose: redirects, gzip, ETags, 404, 500, 401, a slow answer, a connection cut
 // halfway, an answer too large, an untrusted certificate, https to http;
 // then the service: a feed added, kept in the profile and the cache, and
 // shown from the cache when the server is gone.
@@ -68,6 +68,7 @@ private slots:
         QTest::newRow("six redirects") << "/redirect/6" << 30000 << "転送が多すぎます";
         QTest::newRow("a redirect to itself") << "/loop" << 30000 << "転送が多すぎます";
         QTest::newRow("404") << "/missing" << 30000 << "見つかりません";
+        QTest::newRow("500") << "/broken" << 30000 << "サーバーのエラーです（HTTP 500）";
         QTest::newRow("401") << "/auth.ics" << 30000 << "サインインが拒否されました";
         QTest::newRow("slow") << "/slow.ics" << 1000 << "サーバーが応答しません";
         QTest::newRow("cut halfway") << "/drop.ics" << 30000 << "接続が途中で切れました";
