@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "calendars/caldavclient.h"
 
+#include <algorithm>
+
 #include <QXmlStreamReader>
 
 namespace ondrel::calendars {
@@ -143,6 +145,20 @@ DavResult davResult(const HttpResult &r)
 }
 
 const QString kNotDav = QStringLiteral("CalDAV のカレンダーが見つかりません");
+const QString kNotCalendar = QStringLiteral("カレンダーではありません");
+
+// The responses of a multistatus answer. A request that failed keeps its own
+// error; one answered with anything but a readable 207 gets notWhat.
+bool ReadMultistatus(const HttpResult &r, DavResult &d, const QString &notWhat, QList<Response> *out,
+                     QByteArray *syncToken = nullptr)
+{
+    if (!d.ok())
+        return false;
+    if (r.status == 207 && parseMultistatus(r.body, out, syncToken))
+        return true;
+    d.error = notWhat;
+    return false;
+}
 
 DavCalendar calendarFrom(const Response &resp, const QUrl &base)
 {
@@ -248,7 +264,7 @@ void CalDavClient::principalOf(const QUrl &url, std::function<void(const DavResu
     request("PROPFIND", url, body, 0, {}, [this, done, fallback](const HttpResult &r) {
         DavResult d = davResult(r);
         QList<Response> responses;
-        if (!r.ok() || r.status != 207 || !parseMultistatus(r.body, &responses) || responses.isEmpty()) {
+        if (!ReadMultistatus(r, d, kNotDav, &responses) || responses.isEmpty()) {
             if (d.ok())
                 d.error = kNotDav;
             fallback(d);
@@ -277,7 +293,7 @@ void CalDavClient::principalOf(const QUrl &url, std::function<void(const DavResu
         request("PROPFIND", p, homeBody, 0, {}, [done, fallback](const HttpResult &h) {
             DavResult hd = davResult(h);
             QList<Response> hr;
-            if (!h.ok() || h.status != 207 || !parseMultistatus(h.body, &hr) || hr.isEmpty()) {
+            if (!ReadMultistatus(h, hd, kNotDav, &hr) || hr.isEmpty()) {
                 if (hd.ok())
                     hd.error = kNotDav;
                 fallback(hd);
@@ -335,18 +351,14 @@ void CalDavClient::listCalendars(const QUrl &home,
         DavResult d = davResult(r);
         QList<Response> responses;
         QList<DavCalendar> out;
-        if (d.ok() && (r.status != 207 || !parseMultistatus(r.body, &responses)))
-            d.error = kNotDav;
+        ReadMultistatus(r, d, kNotDav, &responses);
         for (const Response &resp : responses)
             if (isCalendar(resp)) {
+                // A server may list a calendar twice (by two hrefs of one URL).
                 DavCalendar c = calendarFrom(resp, r.url);
-                if (!out.isEmpty() || true) {
-                    bool dup = false;
-                    for (const DavCalendar &o : out)
-                        dup = dup || o.url == c.url;
-                    if (!dup)
-                        out << c;
-                }
+                const bool dup = std::any_of(out.cbegin(), out.cend(), [&](const DavCalendar &o) { return o.url == c.url; });
+                if (!dup)
+                    out << c;
             }
         done(d, out);
     });
@@ -359,9 +371,8 @@ void CalDavClient::calendarInfo(const QUrl &calendar,
         DavResult d = davResult(r);
         QList<Response> responses;
         DavCalendar c;
-        if (d.ok() && (r.status != 207 || !parseMultistatus(r.body, &responses) || responses.isEmpty()
-                       || !isCalendar(responses.first())))
-            d.error = QStringLiteral("カレンダーではありません");
+        if (ReadMultistatus(r, d, kNotCalendar, &responses) && (responses.isEmpty() || !isCalendar(responses.first())))
+            d.error = kNotCalendar;
         else if (d.ok())
             c = calendarFrom(responses.first(), r.url);
         done(d, c);
@@ -389,8 +400,7 @@ void CalDavClient::calendarQuery(const QUrl &calendar, const QByteArray &from, c
     request("REPORT", calendar, body, 1, {}, [done](const HttpResult &r) {
         DavResult d = davResult(r);
         QList<Response> responses;
-        if (d.ok() && (r.status != 207 || !parseMultistatus(r.body, &responses)))
-            d.error = QStringLiteral("カレンダーではありません");
+        ReadMultistatus(r, d, kNotCalendar, &responses);
         done(d, d.ok() ? objectsFrom(responses, r.url) : QList<DavObject>());
     });
 }
@@ -409,8 +419,7 @@ void CalDavClient::multiget(const QUrl &calendar, const QList<QUrl> &objects,
     request("REPORT", calendar, body, 1, {}, [done](const HttpResult &r) {
         DavResult d = davResult(r);
         QList<Response> responses;
-        if (d.ok() && (r.status != 207 || !parseMultistatus(r.body, &responses)))
-            d.error = QStringLiteral("カレンダーではありません");
+        ReadMultistatus(r, d, kNotCalendar, &responses);
         done(d, d.ok() ? objectsFrom(responses, r.url) : QList<DavObject>());
     });
 }
@@ -432,8 +441,7 @@ void CalDavClient::syncCollection(const QUrl &calendar, const QByteArray &token,
             return;
         }
         QList<Response> responses;
-        if (s.result.ok() && (r.status != 207 || !parseMultistatus(r.body, &responses, &s.syncToken)))
-            s.result.error = QStringLiteral("カレンダーではありません");
+        ReadMultistatus(r, s.result, kNotCalendar, &responses, &s.syncToken);
         if (s.result.ok())
             for (const Response &resp : responses) {
                 const QUrl u = r.url.resolved(QUrl(resp.href));
