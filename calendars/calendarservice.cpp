@@ -462,16 +462,24 @@ struct CalendarService::Impl {
         });
     }
 
+    // Source number, if it still has the address a fetch started from: a
+    // source removed or edited meanwhile takes no outcome of the old one.
+    Source *stillThere(int number, const std::string &url)
+    {
+        auto it = sources.find(number);
+        return it == sources.end() || it->second.config.url != url ? nullptr : &it->second;
+    }
+
     // shown (when given) runs once the outcome is on the face.
     void fetched(int number, const std::string &url, const FetchOutcome &out, std::function<void()> shown = {})
     {
-        auto it = sources.find(number);
-        if (it == sources.end() || it->second.config.url != url) {
+        Source *source = stillThere(number, url);
+        if (!source) {
             if (shown)
                 shown();
             return;
         }
-        Source &s = it->second;
+        Source &s = *source;
         s.lastError = out.error;
         if (out.signInRefused)
             passwords.erase(number); // a stored one that no longer works is asked again
@@ -509,13 +517,13 @@ struct CalendarService::Impl {
             result->text.clear();
             ReturnFreedMemory();
             QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds, shown] {
-                auto it = sources.find(number);
-                if (it == sources.end() || it->second.config.url != url) {
+                Source *source = stillThere(number, url);
+                if (!source) {
                     if (shown)
                         shown();
                     return;
                 }
-                Source &s = it->second;
+                Source &s = *source;
                 s.cached = *result;
                 s.cacheLoaded = true;
                 if (s.config.caldav()) {
