@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/schedule.h"
 
+#include "core/hex.h"
 #include "core/settings.h"
 #include "core/sjis.h"
 
@@ -11,17 +12,6 @@ namespace {
 // Days a load reads: February always with its 29th, which exists in some years.
 constexpr uint16_t kDaysToRead[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr std::size_t kCommentStart = 3; // two flag characters and a space
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // The comment starts after the first three bytes; a hand-edited value whose
 // third byte starts a double-byte character starts after that character.
@@ -53,7 +43,7 @@ ScheduleValue ParseScheduleValue(std::string_view value)
     const std::string_view digits = value.substr(0, 2);
     int flags = 0;
     for (const char c : digits) {
-        const int d = hexDigit(c);
+        const int d = HexDigit(c);
         if (d < 0) {
             out.valid = false;
             flags = 0;

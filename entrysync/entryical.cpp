@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/hex.h"
 #include "core/schedule.h"
 #include "core/sjis.h"
 
@@ -208,10 +209,7 @@ int hexFlags(const char *s)
     int v = 0, n = 0;
     for (; s[n] && n < 3; ++n) {
         const char c = s[n];
-        const int d = c >= '0' && c <= '9' ? c - '0'
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                             : -1;
+        const int d = core::HexDigit(c);
         if (d < 0)
             return -1;
         v = v * 16 + d;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sessionbus.h"
 
+#include "core/hex.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -21,23 +23,12 @@ namespace {
 // Where nothing can listen: libdbus reports "no such file" at once.
 constexpr char kNoBus[] = "unix:path=/nonexistent/ondrel-session-bus-did-not-answer";
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string unescape(std::string_view v)
 {
     std::string out;
     for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == '%' && i + 2 < v.size() && hexDigit(v[i + 1]) >= 0 && hexDigit(v[i + 2]) >= 0) {
-            out += char(hexDigit(v[i + 1]) * 16 + hexDigit(v[i + 2]));
+        if (v[i] == '%' && i + 2 < v.size() && core::HexDigit(v[i + 1]) >= 0 && core::HexDigit(v[i + 2]) >= 0) {
+            out += char(core::HexDigit(v[i + 1]) * 16 + core::HexDigit(v[i + 2]));
             i += 2;
         } else {
             out += v[i];
