@@ -8,8 +8,11 @@ namespace ondrel::calendars {
 
 bool dayEventBefore(const DayEvent &a, const DayEvent &b)
 {
-    return std::tuple(!a.allDay, a.startMinute, a.order, a.summary, a.endMinute, a.calendarKey)
-           < std::tuple(!b.allDay, b.startMinute, b.order, b.summary, b.endMinute, b.calendarKey);
+    // References, not copies: a busy day sorts thousands of events, and a
+    // tuple by value would copy each summary at every comparison.
+    const bool aTimed = !a.allDay, bTimed = !b.allDay;
+    return std::tie(aTimed, a.startMinute, a.order, a.summary, a.endMinute, a.calendarKey)
+           < std::tie(bTimed, b.startMinute, b.order, b.summary, b.endMinute, b.calendarKey);
 }
 
 // Howard Hinnant's civil-day algorithms, exact over the whole int range used here.
