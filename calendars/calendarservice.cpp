@@ -87,6 +87,7 @@ struct CalendarService::Impl {
     SourceFetcher fetcher;
     SecretStore secrets;
     QThreadPool pool;
+    QThreadPool writes;                     // the cache's files, one write after another in the order asked
     QFileSystemWatcher watcher;
     std::map<int, QString> passwords;       // this session's, when there is no Secret Service (or as looked up)
     std::set<int> asked;                    // passwordNeeded sent this session
@@ -109,6 +110,7 @@ struct CalendarService::Impl {
           secrets(o.secretTimeoutMs, service)
     {
         pool.setMaxThreadCount(2);
+        writes.setMaxThreadCount(1);
         for (SourceConfig &c : ReadSources(store)) {
             const int n = c.number;
             sources[n].config = std::move(c);
@@ -119,7 +121,11 @@ struct CalendarService::Impl {
         QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, q, [this](const QString &path) { fileChanged(path); });
     }
 
-    ~Impl() { pool.waitForDone(); }
+    ~Impl()
+    {
+        pool.waitForDone();
+        writes.waitForDone();
+    }
 
     std::vector<Unit> units() const
     {
@@ -319,12 +325,19 @@ struct CalendarService::Impl {
                 CachedSource cached;
                 std::shared_ptr<const Feed> feed;
                 std::map<QString, std::shared_ptr<const Feed>> feeds;
+                bool copy = true; // else only the state of a source that has none
             };
             auto loaded = std::make_shared<std::vector<Loaded>>();
             for (const SourceConfig &c : configs) {
                 auto cached = LoadCache(c);
-                if (!cached)
+                if (!cached) {
+                    if (const auto state = LoadCacheState(c); state && !state->lastError.isEmpty()) {
+                        Loaded l{c.number, c.url, {}, nullptr, {}, false};
+                        l.cached.lastError = state->lastError;
+                        loaded->push_back(std::move(l));
+                    }
                     continue;
+                }
                 Loaded l{c.number, c.url, *cached, nullptr, {}};
                 if (c.caldav())
                     for (const CachedCalendar &cal : cached->calendars) {
@@ -350,6 +363,10 @@ struct CalendarService::Impl {
                     if (it == sources.end() || it->second.config.url != l.url || it->second.cached.lastUpdate.isValid())
                         continue;
                     Source &s = it->second;
+                    if (s.lastError.isEmpty())
+                        s.lastError = l.cached.lastError; // the last run's, until this one's first fetch
+                    if (!l.copy)
+                        continue;
                     s.cached = std::move(l.cached);
                     s.feed = l.feed;
                     s.feeds = std::move(l.feeds);
@@ -484,8 +501,12 @@ struct CalendarService::Impl {
         if (out.signInRefused)
             passwords.erase(number); // a stored one that no longer works is asked again
         if (!out.error.isEmpty() || !out.changed) {
+            // An unchanged answer (304, the same ctag) means the copy is current as of now.
             if (out.error.isEmpty())
                 s.cached.lastUpdate = out.cached.lastUpdate;
+            s.cached.lastError = out.error;
+            writes.start([config = s.config, at = out.error.isEmpty() ? s.cached.lastUpdate : QDateTime(),
+                          error = out.error] { SaveCacheState(config, at, error); });
             s.fetching = false;
             emit q->sourcesChanged();
             finishFetch(number);
@@ -497,6 +518,7 @@ struct CalendarService::Impl {
         const CachedSource cached = out.cached;
         pool.start([this, number, url, config, cached, shown] {
             auto result = std::make_shared<CachedSource>(cached);
+            result->lastError.clear();
             std::shared_ptr<const Feed> feed;
             auto feeds = std::make_shared<std::map<QString, std::shared_ptr<const Feed>>>();
             if (config.caldav()) {
@@ -513,7 +535,8 @@ struct CalendarService::Impl {
                 Warm(*feed);
                 result->skipped = feed->skipped();
             }
-            SaveCache(config, *result);
+            // The text goes with the write, which keeps it only until it is on disk.
+            writes.start([config, copy = *result] { SaveCache(config, copy); });
             result->text.clear();
             ReturnFreedMemory();
             QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds, shown] {
@@ -870,7 +893,7 @@ void CalendarService::removeSource(int number, std::function<void()> done)
     }
     const SourceConfig config = it->second.config;
     RemoveSource(d->store, number);
-    d->pool.start([config] { RemoveCache(config); });
+    d->writes.start([config] { RemoveCache(config); });
     if (!config.user.empty() && d->options.useSecretService)
         d->secrets.check([this, config, done](bool available) {
             if (!available) {
