@@ -74,6 +74,7 @@ CommandLineResult events(const std::vector<std::string> &args)
     ServiceOptions options;
     options.timers = false;
     options.watchFiles = false;
+    options.warm = false; // only the range asked is expanded
     CalendarService service(platform::ProfilePath(), nullptr, options);
     std::string err;
     if (service.hasSources()) {

@@ -49,13 +49,17 @@ void ReturnFreedMemory()
     malloc_trim(0);
 }
 
-// The recurring events' instances of the year around today worked out now,
-// in the background after the first paint, rather than at page changes.
-constexpr int kWarmDays = 400;
+// The recurring events' instances from a year before today to two years
+// after worked out now, in the background after the first paint, rather
+// than at page changes: libical steps an ICU calendar for each instance,
+// some 40 ms for a year of 500 rules, where a page from what is worked out
+// costs a few hundred microseconds.
+constexpr int kWarmDaysBefore = 400;
+constexpr int kWarmDaysAfter = 800;
 void Warm(const Feed &feed)
 {
     const int today = int(localWallTime(QDateTime::currentSecsSinceEpoch()) / 86400);
-    feed.expand(today - kWarmDays, today + kWarmDays, [](const Instance &) {});
+    feed.expand(today - kWarmDaysBefore, today + kWarmDaysAfter, [](const Instance &) {});
 }
 
 // One calendar on the face: a feed, or one calendar of an account.
@@ -246,14 +250,12 @@ struct CalendarService::Impl {
         const int today = int(localWallTime(now) / 86400);
         for (const Unit &u : us)
             u.feed->expand(today - 1, today + kReminderLookaheadDays, [&](const Instance &in) {
-                if (!in.alarms || in.alarms->empty())
-                    return;
-                for (const Alarm &a : *in.alarms) {
+                for (const Alarm &a : in.alarms) {
                     const qint64 at = a.absolute ? a.atUtc : (a.relatedEnd ? in.endUtc : in.startUtc) + a.offset;
                     if (at < now - 60 || at > now + int64_t(kReminderLookaheadDays) * 86400)
                         continue;
                     Reminder r;
-                    r.summary = QString::fromStdString(*in.summary);
+                    r.summary = QString::fromUtf8(in.summary.data(), qsizetype(in.summary.size()));
                     r.calendar = QString::fromStdString(u.meta.name);
                     r.at = QDateTime::fromSecsSinceEpoch(at);
                     const int startDay = int(in.start / 86400 - (in.start % 86400 < 0 ? 1 : 0));
@@ -342,12 +344,14 @@ struct CalendarService::Impl {
                 if (c.caldav())
                     for (const CachedCalendar &cal : cached->calendars) {
                         auto f = Feed::parse(FeedText(cal, c.entriesCalendar).toStdString());
-                        Warm(*f);
+                        if (options.warm)
+                            Warm(*f);
                         l.feeds[cal.url.toString()] = f;
                     }
                 else {
                     l.feed = Feed::parse(cached->text.toStdString());
-                    Warm(*l.feed);
+                    if (options.warm)
+                        Warm(*l.feed);
                 }
                 l.cached.text.clear();
                 loaded->push_back(std::move(l));
@@ -525,14 +529,16 @@ struct CalendarService::Impl {
                 int skipped = 0;
                 for (const CachedCalendar &cal : cached.calendars) {
                     auto f = Feed::parse(FeedText(cal, config.entriesCalendar).toStdString());
-                    Warm(*f);
+                    if (options.warm)
+                        Warm(*f);
                     skipped += f->skipped();
                     (*feeds)[cal.url.toString()] = f;
                 }
                 result->skipped = skipped;
             } else {
                 feed = Feed::parse(cached.text.toStdString());
-                Warm(*feed);
+                if (options.warm)
+                    Warm(*feed);
                 result->skipped = feed->skipped();
             }
             // The text goes with the write, which keeps it only until it is on disk.
