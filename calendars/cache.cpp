@@ -52,6 +52,32 @@ QString b(const QByteArray &a)
     return QString::fromUtf8(a);
 }
 
+QString stemOf(const SourceConfig &s)
+{
+    return CacheDirectory() + QLatin1Char('/') + CacheKey(s);
+}
+
+constexpr qint64 kMaxStateBytes = 200LL << 20; // an account's state holds its calendars' objects
+
+std::optional<QJsonObject> readState(const QString &stem)
+{
+    const auto meta = readFile(stem + QStringLiteral(".json"), kMaxStateBytes);
+    if (!meta)
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(*meta).object();
+    if (o.isEmpty())
+        return std::nullopt;
+    return o;
+}
+
+void putError(QJsonObject &o, const QString &error)
+{
+    if (error.isEmpty())
+        o.remove(QLatin1String("error"));
+    else
+        o.insert(QLatin1String("error"), error);
+}
+
 } // namespace
 
 QString CacheDirectory()
@@ -107,15 +133,14 @@ QByteArray FeedText(const CachedCalendar &c, const std::string &entriesCalendar)
 
 std::optional<CachedSource> LoadCache(const SourceConfig &s)
 {
-    const QString stem = CacheDirectory() + QLatin1Char('/') + CacheKey(s);
-    const auto meta = readFile(stem + QStringLiteral(".json"), 200LL << 20);
-    if (!meta)
+    const QString stem = stemOf(s);
+    const auto state = readState(stem);
+    if (!state)
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*meta).object();
-    if (o.isEmpty())
-        return std::nullopt;
+    const QJsonObject &o = *state;
     CachedSource c;
     c.lastUpdate = QDateTime::fromString(o.value(QLatin1String("updated")).toString(), Qt::ISODate);
+    c.lastError = o.value(QLatin1String("error")).toString();
     c.skipped = o.value(QLatin1String("skipped")).toInt();
     c.etag = o.value(QLatin1String("etag")).toString().toUtf8();
     c.lastModified = o.value(QLatin1String("lastModified")).toString().toUtf8();
@@ -155,9 +180,10 @@ bool SaveCache(const SourceConfig &s, const CachedSource &c)
 {
     if (!ensureDirectory())
         return false;
-    const QString stem = CacheDirectory() + QLatin1Char('/') + CacheKey(s);
+    const QString stem = stemOf(s);
     QJsonObject o;
     o.insert(QLatin1String("updated"), c.lastUpdate.toUTC().toString(Qt::ISODate));
+    putError(o, c.lastError);
     o.insert(QLatin1String("skipped"), c.skipped);
     o.insert(QLatin1String("url"), QString::fromStdString(s.url));
     if (!s.caldav()) {
@@ -190,9 +216,34 @@ bool SaveCache(const SourceConfig &s, const CachedSource &c)
     return writeFile(stem + QStringLiteral(".json"), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+std::optional<CacheState> LoadCacheState(const SourceConfig &s)
+{
+    const auto o = readState(stemOf(s));
+    if (!o)
+        return std::nullopt;
+    CacheState state;
+    state.lastUpdate = QDateTime::fromString(o->value(QLatin1String("updated")).toString(), Qt::ISODate);
+    state.lastError = o->value(QLatin1String("error")).toString();
+    state.skipped = o->value(QLatin1String("skipped")).toInt();
+    return state;
+}
+
+bool SaveCacheState(const SourceConfig &s, const QDateTime &lastUpdate, const QString &lastError)
+{
+    if (!ensureDirectory())
+        return false;
+    const QString stem = stemOf(s);
+    // A source that never worked has a state of these two alone.
+    QJsonObject o = readState(stem).value_or(QJsonObject{{QLatin1String("url"), QString::fromStdString(s.url)}});
+    if (lastUpdate.isValid())
+        o.insert(QLatin1String("updated"), lastUpdate.toUTC().toString(Qt::ISODate));
+    putError(o, lastError);
+    return writeFile(stem + QStringLiteral(".json"), QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
 void RemoveCache(const SourceConfig &s)
 {
-    const QString stem = CacheDirectory() + QLatin1Char('/') + CacheKey(s);
+    const QString stem = stemOf(s);
     QFile::remove(stem + QStringLiteral(".json"));
     QFile::remove(stem + QStringLiteral(".ics"));
 }

@@ -29,6 +29,7 @@ struct CachedCalendar {
 
 struct CachedSource {
     QDateTime lastUpdate;          // of the last fetch that worked
+    QString lastError;             // in words, of a fetch that failed since; empty: none
     int skipped = 0;
     // a feed; once read, only the text's digest is kept in memory
     QByteArray text, etag, lastModified;
@@ -45,6 +46,19 @@ QString CacheKey(const SourceConfig &source);
 std::optional<CachedSource> LoadCache(const SourceConfig &source);
 // false when the copy could not be written (the old one then stays).
 bool SaveCache(const SourceConfig &source, const CachedSource &cached);
+
+// What is known of a source's updates, also when it has no copy (it never
+// worked, or the copy is unreadable).
+struct CacheState {
+    QDateTime lastUpdate;          // invalid: never
+    QString lastError;
+    int skipped = 0;
+};
+// nullopt when nothing was ever kept of the source.
+std::optional<CacheState> LoadCacheState(const SourceConfig &source);
+// Keeps lastUpdate (when valid) and lastError (empty: none) in the source's
+// state, its copy left as it is. false when it could not be written.
+bool SaveCacheState(const SourceConfig &source, const QDateTime &lastUpdate, const QString &lastError);
 void RemoveCache(const SourceConfig &source);
 
 // The text a source's feed is read from: the feed itself, or an account's

@@ -41,7 +41,7 @@ QStringList ours(const Feed &f, int from, int to)
             const QString times = in.allDay ? QStringLiteral("all-day")
                                             : QString::asprintf("%02d:%02d-%02d:%02d", p.startMinute / 60,
                                                                 p.startMinute % 60, p.endMinute / 60, p.endMinute % 60);
-            lines << day(p.day) + QLatin1Char('\t') + times + QLatin1Char('\t') + QString::fromStdString(*in.summary);
+            lines << day(p.day) + QLatin1Char('\t') + times + QLatin1Char('\t') + QString::fromUtf8(in.summary.data(), qsizetype(in.summary.size()));
         }
     });
     lines.sort();
@@ -200,7 +200,7 @@ private slots:
         const auto feed = Feed::parse(text.toStdString());
         std::vector<Alarm> found;
         feed->expand(dayOf(QStringLiteral("2025-01-10")), dayOf(QStringLiteral("2025-01-10")),
-                     [&](const Instance &in) { found = *in.alarms; });
+                     [&](const Instance &in) { found.assign(in.alarms.begin(), in.alarms.end()); });
         QCOMPARE(found.size(), std::size_t(3)); // EMAIL is not ours to send
         QCOMPARE(found[0].offset, int64_t(-15 * 60));
         QVERIFY(!found[0].audio && !found[0].relatedEnd);
