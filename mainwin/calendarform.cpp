@@ -512,7 +512,7 @@ void TCalendarForm::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     m_background->paint(painter, event->region());
-    calendarsAfterFirstFrame();
+    afterFirstFrame();
 }
 
 void TCalendarForm::closeEvent(QCloseEvent *event)
