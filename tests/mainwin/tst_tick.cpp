@@ -30,11 +30,13 @@ public:
     {
         if (event->type() == QEvent::Paint) {
             painted.insert(watched->objectName());
+            ++counts[watched->objectName()];
             regions[watched->objectName()] += static_cast<QPaintEvent *>(event)->region();
         }
         return false;
     }
     QSet<QString> painted;
+    QHash<QString, int> counts;
     QHash<QString, QRegion> regions;
 };
 
@@ -322,15 +324,22 @@ void TestTick::tickDoesNoWorkThatDoesNotChange()
     QTRY_COMPARE(form.size(), larger);
     QCoreApplication::processEvents();
     form.LayoutBusy = 0;
-    QTest::qWait(50);
+    form.repaint(); // what the resize left to paint is painted now, before the recording
 
     const int reads = f.store.reads;
     PaintRecorder recorder;
     for (int second = 31; second < 34; ++second) {
         f.clock.set({2024, 5, 15, 10, 20, second});
+        const int clockPaints = recorder.counts.value(QStringLiteral("timep"));
         form.Timer1Timer();
-        QTest::qWait(30);
+        // Whatever the tick marked is painted with the clock, in one go.
+        QTRY_VERIFY(recorder.counts.value(QStringLiteral("timep")) > clockPaints);
     }
+    // And what it posted has run, with the paints that would have asked for.
+    bool later = false;
+    QTimer::singleShot(0, [&later] { later = true; });
+    QTRY_VERIFY(later);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(f.store.reads, reads);
     QCOMPARE(f.face()->frameRect(41), stale);
     const QSet<QString> allowed = {QStringLiteral("CalendarForm"), QStringLiteral("timep"),
