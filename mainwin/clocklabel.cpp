@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QVector>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace ondrel {
@@ -85,6 +86,7 @@ void TClockLabel::setText(const QString &text)
         return;
     const QRect changed = changedRect(m_text, text);
     m_text = text;
+    std::swap(m_shown, m_other);
     update(changed);
     if (accessibleName().isEmpty()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -100,8 +102,8 @@ QRect TClockLabel::changedRect(const QString &from, const QString &to) const
     if (from.size() != to.size())
         return whole;
     const QRect cr = contentsRect();
-    const QVector<qreal> a = CharacterEdges(font(), from, cr.width());
-    const QVector<qreal> b = CharacterEdges(font(), to, cr.width());
+    const QVector<qreal> &a = edgesOf(from, m_shown);
+    const QVector<qreal> &b = edgesOf(to, m_other);
     if (a.size() != b.size() || a.isEmpty() || a.back() != b.back())
         return whole;
     const QFontMetricsF metrics(font());
@@ -126,6 +128,18 @@ QRect TClockLabel::changedRect(const QString &from, const QString &to) const
     const int x0 = int(std::floor(cr.x() + left - margin));
     const int x1 = int(std::ceil(cr.x() + right + margin));
     return QRect(x0, whole.y(), x1 - x0, whole.height()) & whole;
+}
+
+const QVector<qreal> &TClockLabel::edgesOf(const QString &text, Edges &kept) const
+{
+    const int width = contentsRect().width();
+    if (kept.text != text || kept.width != width || kept.font != font()) {
+        kept.text = text;
+        kept.width = width;
+        kept.font = font();
+        kept.x = CharacterEdges(kept.font, text, width);
+    }
+    return kept.x;
 }
 
 void TClockLabel::paintEvent(QPaintEvent *)

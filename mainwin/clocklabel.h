@@ -10,8 +10,10 @@
 // rasterizer's coverage of a pixel depends only on the outline edges that
 // cross it.
 
+#include <QFont>
 #include <QRect>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 namespace ondrel {
@@ -37,7 +39,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Where the characters of text lie, kept for the text shown so that a
+    // tick lays out only the new one.
+    struct Edges {
+        QString text;
+        QFont font;
+        int width = -1;
+        QVector<qreal> x;
+    };
+    const QVector<qreal> &edgesOf(const QString &text, Edges &kept) const;
+
     QString m_text;
+    mutable Edges m_shown, m_other;
 };
 
 } // namespace ondrel
