@@ -17,8 +17,6 @@ namespace ondrel {
 
 namespace {
 
-constexpr int kFlags = Qt::AlignCenter | Qt::TextForceLeftToRight; // a centred QLabel's, left to right
-
 // What a screen reader knew of the clock when it was a QLabel: static text
 // named by the time.
 class ClockAccessible : public QAccessibleWidget {
@@ -41,33 +39,10 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
     return nullptr;
 }
 
-// Where each character of text starts and ends (x of the label's own
-// coordinates) when drawn centred in width, as QPainter::drawText places it:
-// the line's advance centred, the characters at their cursor positions. The
-// line's height, which a fallback face can change, comes last, as its
-// baseline moves every character.
-QVector<qreal> CharacterEdges(const QFont &font, const QString &text, qreal width)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return {};
-    }
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    const qreal xoff = (width - line.horizontalAdvance()) / 2;
-    QVector<qreal> edges(text.size() + 2);
-    for (int i = 0; i <= text.size(); ++i)
-        edges[i] = xoff + line.cursorToX(i);
-    edges[text.size() + 1] = line.height();
-    return edges;
-}
+// The margin around a glyph's ink: the bounding boxes come from the font
+// engine, rounded by its hinting here and there, and an edge's partial
+// pixels lie beside them.
+qreal InkMargin(const QRect &rect) { return 2 + rect.height() / 16.0; }
 
 } // namespace
 
@@ -101,18 +76,14 @@ QRect TClockLabel::changedRect(const QString &from, const QString &to) const
     const QRect whole = rect();
     if (from.size() != to.size())
         return whole;
-    const QRect cr = contentsRect();
-    const QVector<qreal> &a = edgesOf(from, m_shown);
-    const QVector<qreal> &b = edgesOf(to, m_other);
-    if (a.size() != b.size() || a.isEmpty() || a.back() != b.back())
+    const Laid &a = laidOut(from, m_shown);
+    const Laid &b = laidOut(to, m_other);
+    if (a.height != b.height || a.overflows != b.overflows)
         return whole;
     const QFontMetricsF metrics(font());
-    // The bounding boxes come from the font engine, rounded by its hinting
-    // here and there; the margin takes that and the edges' partial pixels.
-    const qreal margin = 2 + cr.height() / 16.0;
     qreal left = 1e9, right = -1e9;
     for (int i = 0; i < from.size(); ++i) {
-        const bool same = from[i] == to[i] && a[i] == b[i] && a[i + 1] == b[i + 1];
+        const bool same = from[i] == to[i] && a.edges[i] == b.edges[i] && a.edges[i + 1] == b.edges[i + 1];
         if (same)
             continue;
         const auto extend = [&](QChar c, qreal start, qreal end) {
@@ -120,34 +91,99 @@ QRect TClockLabel::changedRect(const QString &from, const QString &to) const
             left = std::min({left, start, start + ink.left()});
             right = std::max({right, end, start + ink.right()});
         };
-        extend(from[i], a[i], a[i + 1]);
-        extend(to[i], b[i], b[i + 1]);
+        extend(from[i], a.edges[i], a.edges[i + 1]);
+        extend(to[i], b.edges[i], b.edges[i + 1]);
     }
     if (left > right)
         return QRect();
-    const int x0 = int(std::floor(cr.x() + left - margin));
-    const int x1 = int(std::ceil(cr.x() + right + margin));
+    const qreal margin = InkMargin(contentsRect());
+    const int x0 = int(std::floor(left - margin));
+    const int x1 = int(std::ceil(right + margin));
     return QRect(x0, whole.y(), x1 - x0, whole.height()) & whole;
 }
 
-const QVector<qreal> &TClockLabel::edgesOf(const QString &text, Edges &kept) const
+// The line placed as QPainter::drawText(rect, Qt::AlignCenter, text) places
+// it: its advance centred, its ascent and descent centred, and drawn clipped
+// to rect when its bounds leave it. A change here shows in the label's
+// pixel tests against QLabel.
+const TClockLabel::Laid &TClockLabel::laidOut(const QString &text, Laid &kept) const
 {
-    const int width = contentsRect().width();
-    if (kept.text != text || kept.width != width || kept.font != font()) {
-        kept.text = text;
-        kept.width = width;
-        kept.font = font();
-        kept.x = CharacterEdges(kept.font, text, width);
+    const QRect r = contentsRect();
+    if (kept.layout && kept.text == text && kept.rect == r && kept.font == font())
+        return kept;
+    kept.text = text;
+    kept.rect = r;
+    kept.font = font();
+    kept.layout = std::make_unique<QTextLayout>(text, kept.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    kept.layout->setTextOption(option);
+    kept.layout->setCacheEnabled(true);
+    kept.layout->beginLayout();
+    QTextLine line = kept.layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(std::max<qreal>(0, r.width()));
+        line.setPosition(QPointF(0, 0));
     }
-    return kept.x;
+    kept.layout->endLayout();
+    kept.edges.fill(0, text.size() + 1);
+    if (!line.isValid()) {
+        kept.height = 0;
+        kept.overflows = false;
+        return kept;
+    }
+    kept.height = line.ascent() + line.descent();
+    const qreal yoff = (r.height() - kept.height) / 2;
+    const QRectF bounds(r.x() + (r.width() - line.naturalTextWidth()) / 2, r.y() + yoff, line.naturalTextWidth(),
+                        kept.height);
+    kept.overflows = !r.contains(bounds.toAlignedRect());
+    kept.origin = QPointF(r.x() + (r.width() - line.horizontalAdvance()) / 2, r.y() + yoff);
+    for (int i = 0; i <= text.size(); ++i)
+        kept.edges[i] = kept.origin.x() + line.cursorToX(i);
+    return kept;
 }
 
-void TClockLabel::paintEvent(QPaintEvent *)
+void TClockLabel::paintEvent(QPaintEvent *event)
 {
+    const Laid &laid = laidOut(m_text, m_shown);
+    if (laid.text.isEmpty() || laid.layout->lineCount() == 0)
+        return;
     QPainter painter(this);
+    // The pen Qt's styles give a label's text.
     QStyleOption option;
     option.initFrom(this);
-    style()->drawItemText(&painter, contentsRect(), kFlags, option.palette, isEnabled(), m_text, foregroundRole());
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    if (laid.overflows)
+        painter.setClipRect(laid.rect, Qt::IntersectClip);
+    const QTextLine line = laid.layout->lineAt(0);
+    const QRect dirty = event->rect();
+    if (dirty.contains(rect())) {
+        line.draw(&painter, laid.origin);
+        return;
+    }
+    const qreal margin = InkMargin(laid.rect);
+    const QRectF reach = QRectF(dirty).adjusted(-margin, -margin, margin, margin);
+    for (QGlyphRun run : line.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        const QVector<QPointF> places = run.positions();
+        QVector<quint32> someGlyphs;
+        QVector<QPointF> somePlaces;
+        for (int i = 0; i < glyphs.size(); ++i) {
+            if (font.boundingRect(glyphs[i]).translated(laid.origin + places[i]).intersects(reach)) {
+                someGlyphs.append(glyphs[i]);
+                somePlaces.append(places[i]);
+            }
+        }
+        if (someGlyphs.isEmpty())
+            continue;
+        run.setGlyphIndexes(someGlyphs);
+        run.setPositions(somePlaces);
+        painter.drawGlyphRun(laid.origin, run);
+    }
 }
+
+TClockLabel::~TClockLabel() = default;
 
 } // namespace ondrel

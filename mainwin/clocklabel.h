@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The running clock: a one-line text label, centred, drawn as a plain
-// QLabel draws its text, that repaints only the characters a new text
-// changed. Above Qt's glyph-cache limit (64 device pixels) every paint fills
-// the outlines of the glyphs it covers, so at a screen-filling size a whole
-// repaint of the time every second costs milliseconds; the seconds' digit
+// The running clock: a one-line text label, centred, drawn with the pixels a
+// centred QLabel has under Qt's own styles, that repaints only the
+// characters a new text changed, and at a repaint draws only the glyphs that
+// reach into it. Above Qt's glyph-cache limit (64 device pixels) every paint
+// rasterizes the outline of every glyph it is given, so at a screen-filling
+// size a repaint of the whole time every second costs milliseconds, and even
+// a repaint clipped to one digit costs most of that; the seconds' digit
 // alone costs what a small label does. The pixels are the same as a whole
-// repaint's: the text is drawn whole, clipped to the changed part, and the
-// rasterizer's coverage of a pixel depends only on the outline edges that
-// cross it.
+// repaint's, because the rasterizer's coverage of a pixel depends only on
+// the outline edges that cross it: a glyph that does not reach a pixel adds
+// nothing to it.
 
 #include <QFont>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <memory>
+
+class QTextLayout;
 
 namespace ondrel {
 
@@ -22,6 +28,7 @@ class TClockLabel : public QWidget {
     Q_OBJECT
 public:
     explicit TClockLabel(const QString &text, QWidget *parent = nullptr);
+    ~TClockLabel() override;
 
     QString text() const { return m_text; }
     // Sets the text and repaints what changed (nothing when it is the same).
@@ -39,18 +46,23 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Where the characters of text lie, kept for the text shown so that a
-    // tick lays out only the new one.
-    struct Edges {
+    // A text laid out in the label as QPainter::drawText lays out a centred
+    // line, kept for the text shown so that a tick lays out only the new one
+    // and its paint uses the same.
+    struct Laid {
         QString text;
         QFont font;
-        int width = -1;
-        QVector<qreal> x;
+        QRect rect; // the contents rectangle it was laid out in
+        std::unique_ptr<QTextLayout> layout;
+        QPointF origin;       // where its line is drawn
+        bool overflows = false; // wider or taller than rect: drawn clipped to it
+        QVector<qreal> edges; // x of each character's start, then of the end
+        qreal height = 0;
     };
-    const QVector<qreal> &edgesOf(const QString &text, Edges &kept) const;
+    const Laid &laidOut(const QString &text, Laid &kept) const;
 
     QString m_text;
-    mutable Edges m_shown, m_other;
+    mutable Laid m_shown, m_other;
 };
 
 } // namespace ondrel

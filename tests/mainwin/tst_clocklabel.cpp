@@ -71,6 +71,7 @@ class TestClockLabel : public QObject {
 private slots:
     void repaintOfChangeEqualsWhole_data();
     void repaintOfChangeEqualsWhole();
+    void drawsAsALabel_data();
     void drawsAsALabel();
     void accessibleAsALabel();
 };
@@ -139,26 +140,38 @@ void TestClockLabel::repaintOfChangeEqualsWhole()
 }
 
 // The clock's pixels are those of a centred QLabel of the same font, colour
-// and geometry.
+// and geometry: around the glyph-cache limit, bold, and wider or taller than
+// the label (then clipped to it).
+void TestClockLabel::drawsAsALabel_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QRect>("geometry");
+    for (int pixels : {13, 27, 63, 64, 65, 140, 233})
+        QTest::addRow("%d px", pixels) << Face("ＭＳ Ｐゴシック", pixels) << QRect(11, 13, 873, 250);
+    QTest::newRow("bold") << Face("ＭＳ ゴシック", 97, false, true) << QRect(12, 9, 871, 201);
+    QTest::newRow("wider than the label") << Face("ＭＳ Ｐゴシック", 140) << QRect(31, 13, 300, 250);
+    QTest::newRow("taller than the label") << Face("ＭＳ Ｐゴシック", 140) << QRect(5, 40, 873, 90);
+}
+
 void TestClockLabel::drawsAsALabel()
 {
-    for (int pixels : {27, 140}) {
-        NoiseWindow a, b;
-        for (QWidget *w : {static_cast<QWidget *>(&a), static_cast<QWidget *>(&b)})
-            w->resize(900, 300);
-        auto *clock = new TClockLabel(QStringLiteral("22時59分59秒"), &a);
-        auto *label = new QLabel(QStringLiteral("22時59分59秒"), &b);
-        label->setAlignment(Qt::AlignCenter);
-        for (QWidget *l : {static_cast<QWidget *>(clock), static_cast<QWidget *>(label)}) {
-            l->setFont(Face("ＭＳ Ｐゴシック", pixels));
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, QColor(0, 255, 255));
-            l->setPalette(p);
-            l->setGeometry(11, 13, 873, 250);
-        }
-        QVERIFY(Whole(a, 1) == Whole(b, 1));
-        QVERIFY(Whole(a, 2) == Whole(b, 2));
+    QFETCH(QFont, font);
+    QFETCH(QRect, geometry);
+    NoiseWindow a, b;
+    for (QWidget *w : {static_cast<QWidget *>(&a), static_cast<QWidget *>(&b)})
+        w->resize(900, 300);
+    auto *clock = new TClockLabel(QStringLiteral("22時59分59秒"), &a);
+    auto *label = new QLabel(QStringLiteral("22時59分59秒"), &b);
+    label->setAlignment(Qt::AlignCenter);
+    for (QWidget *l : {static_cast<QWidget *>(clock), static_cast<QWidget *>(label)}) {
+        l->setFont(font);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 255, 255));
+        l->setPalette(p);
+        l->setGeometry(geometry);
     }
+    QVERIFY(Whole(a, 1) == Whole(b, 1));
+    QVERIFY(Whole(a, 2) == Whole(b, 2));
 }
 
 void TestClockLabel::accessibleAsALabel()
