@@ -39,10 +39,10 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
     return nullptr;
 }
 
-// The margin around a glyph's ink: the bounding boxes come from the font
-// engine, rounded by its hinting here and there, and an edge's partial
-// pixels lie beside them.
-qreal InkMargin(const QRect &rect) { return 2 + rect.height() / 16.0; }
+// The margin around a glyph's ink, one logical pixel: its bounding box is
+// the hinted outline's, rounded out to whole pixels, and the partial pixels
+// of its edges lie within that.
+constexpr qreal kInkMargin = 1;
 
 } // namespace
 
@@ -96,9 +96,8 @@ QRect TClockLabel::changedRect(const QString &from, const QString &to) const
     }
     if (left > right)
         return QRect();
-    const qreal margin = InkMargin(contentsRect());
-    const int x0 = int(std::floor(left - margin));
-    const int x1 = int(std::ceil(right + margin));
+    const int x0 = int(std::floor(left - kInkMargin));
+    const int x1 = int(std::ceil(right + kInkMargin));
     return QRect(x0, whole.y(), x1 - x0, whole.height()) & whole;
 }
 
@@ -162,8 +161,7 @@ void TClockLabel::paintEvent(QPaintEvent *event)
         line.draw(&painter, laid.origin);
         return;
     }
-    const qreal margin = InkMargin(laid.rect);
-    const QRectF reach = QRectF(dirty).adjusted(-margin, -margin, margin, margin);
+    const QRectF reach = QRectF(dirty).adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
     for (QGlyphRun run : line.glyphRuns()) {
         const QRawFont font = run.rawFont();
         const QVector<quint32> glyphs = run.glyphIndexes();
