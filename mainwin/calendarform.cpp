@@ -482,8 +482,13 @@ void TCalendarForm::showEvents(std::shared_ptr<const calendars::DayIndex> index)
 {
     if (!index && !m_events)
         return;
+    // A newer snapshot that shares this month's tables with the shown one changes nothing on the page.
+    const int first = calendars::dayNumber(Date.ViewYear, Date.ViewMonth, 1);
+    const bool same = index && m_events && m_eventsShown
+                      && index->sameDays(*m_events, first, first + core::DaysInMonth(Date.ViewYear, Date.ViewMonth) - 1);
     m_events = std::move(index);
-    applyEvents();
+    if (!same)
+        applyEvents();
 }
 
 // Over the decoration: the hint keeps the holiday's name and the comment
@@ -510,7 +515,7 @@ void TCalendarForm::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     m_background->paint(painter, event->region());
-    calendarsAfterFirstFrame();
+    afterFirstFrame();
 }
 
 void TCalendarForm::closeEvent(QCloseEvent *event)

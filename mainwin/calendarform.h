@@ -258,6 +258,7 @@ private:
     void applyHideTaskbar(ToggleSave save);
     void applyEventReminders(ToggleSave save);
     calendars::CalendarService *calendarsMade();
+    void afterFirstFrame();
     void calendarsAfterFirstFrame();
     void startCalendars();
     void prepareCalendars();
@@ -293,6 +294,7 @@ private:
     bool m_eventsShown = false; // some cell may carry events' markers or lines
     std::unique_ptr<calendars::CalendarService> m_calendars;
     bool m_calendarsStarted = false; // the first paint asked for them
+    bool m_firstFrameOut = false;    // what the first frame does not need was started
     bool m_calendarsRan = false;     // and they were looked at
     enum class StartupMessage { None, Deferred, Waiting };
     StartupMessage m_startupMessage = StartupMessage::None;
