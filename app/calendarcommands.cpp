@@ -74,6 +74,7 @@ CommandLineResult events(const std::vector<std::string> &args)
     ServiceOptions options;
     options.timers = false;
     options.watchFiles = false;
+    options.warm = false; // only the range asked is expanded
     CalendarService service(platform::ProfilePath(), nullptr, options);
     std::string err;
     if (service.hasSources()) {
@@ -172,12 +173,14 @@ CommandLineResult listCalendars(const std::vector<std::string> &)
     platform::FileProfileStore store(platform::ProfilePath());
     std::string out;
     for (const SourceConfig &s : ReadSources(store)) {
-        const auto cached = LoadCache(s);
+        const auto cached = LoadCacheState(s);
         std::string state = "never updated";
         if (cached && cached->lastUpdate.isValid())
             state = "updated " + cached->lastUpdate.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
         if (cached && cached->skipped > 0)
             state += ", " + std::to_string(cached->skipped) + " events left out";
+        if (cached && !cached->lastError.isEmpty())
+            state += "; last update failed: " + field(cached->lastError.toStdString());
         out += "Calendar" + std::to_string(s.number) + '\t' + field(s.name) + '\t' + s.kind + '\t' + field(s.url)
                + '\t' + (s.user.empty() ? std::string("-") : field(s.user)) + '\t' + FormatColor(s.rgb) + '\t'
                + (s.enabled ? "on" : "off") + '\t' + state + '\n';

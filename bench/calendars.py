@@ -100,11 +100,12 @@ def measure(helper, variant, display, env, idle_s, pages):
     try:
         r.sleep_until(10)
         _, _, rss = cpu_of(r.pid)
+        anon = benchrun.read_proc(r.pid)["rss_anon_kb"]
         c0, s0, _ = cpu_of(r.pid)
         time.sleep(idle_s)
         c1, s1, _ = cpu_of(r.pid)
         page = page_changes(r, env, pages)
-        return {"first_paint_ms": r.first_paint_ms, "rss_kb": rss, "idle_cpu_ms": c1 - c0,
+        return {"first_paint_ms": r.first_paint_ms, "rss_kb": rss, "rss_anon_kb": anon, "idle_cpu_ms": c1 - c0,
                 "idle_switches": s1 - s0, "page_cpu_ms": page}
     finally:
         r.stop()
@@ -214,6 +215,10 @@ def main():
               f"      target unchanged")
         print(f"  resident memory        {m('with', 'rss_kb') / 1024:8.1f} MiB  none {m('without', 'rss_kb') / 1024:8.1f} MiB"
               f"  growth {rss_growth_kb * 1024 / cache_bytes:4.2f} x the cache   target <= 2 x")
+        anon_growth_kb = m("with", "rss_anon_kb") - m("without", "rss_anon_kb")
+        print(f"    of it anonymous      {m('with', 'rss_anon_kb') / 1024:8.1f} MiB  none {m('without', 'rss_anon_kb') / 1024:8.1f} MiB"
+              f"  growth {anon_growth_kb * 1024 / cache_bytes:4.2f} x the cache   (the rest is mapped from files:"
+              f" libraries' code, fonts)")
         print(f"  --events over a year   {med(times) * 1000:8.1f} ms   ({lines} lines; target < 500 ms)")
     finally:
         display.stop()

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +51,32 @@ std::optional<QByteArray> readFile(const QString &path, qint64 max)
 QString b(const QByteArray &a)
 {
     return QString::fromUtf8(a);
+}
+
+QString stemOf(const SourceConfig &s)
+{
+    return CacheDirectory() + QLatin1Char('/') + CacheKey(s);
+}
+
+constexpr qint64 kMaxStateBytes = 200LL << 20; // an account's state holds its calendars' objects
+
+std::optional<QJsonObject> readState(const QString &stem)
+{
+    const auto meta = readFile(stem + QStringLiteral(".json"), kMaxStateBytes);
+    if (!meta)
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(*meta).object();
+    if (o.isEmpty())
+        return std::nullopt;
+    return o;
+}
+
+void putError(QJsonObject &o, const QString &error)
+{
+    if (error.isEmpty())
+        o.remove(QLatin1String("error"));
+    else
+        o.insert(QLatin1String("error"), error);
 }
 
 } // namespace
@@ -107,15 +134,14 @@ QByteArray FeedText(const CachedCalendar &c, const std::string &entriesCalendar)
 
 std::optional<CachedSource> LoadCache(const SourceConfig &s)
 {
-    const QString stem = CacheDirectory() + QLatin1Char('/') + CacheKey(s);
-    const auto meta = readFile(stem + QStringLiteral(".json"), 200LL << 20);
-    if (!meta)
+    const QString stem = stemOf(s);
+    const auto state = readState(stem);
+    if (!state)
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*meta).object();
-    if (o.isEmpty())
-        return std::nullopt;
+    const QJsonObject &o = *state;
     CachedSource c;
     c.lastUpdate = QDateTime::fromString(o.value(QLatin1String("updated")).toString(), Qt::ISODate);
+    c.lastError = o.value(QLatin1String("error")).toString();
     c.skipped = o.value(QLatin1String("skipped")).toInt();
     c.etag = o.value(QLatin1String("etag")).toString().toUtf8();
     c.lastModified = o.value(QLatin1String("lastModified")).toString().toUtf8();
@@ -155,9 +181,10 @@ bool SaveCache(const SourceConfig &s, const CachedSource &c)
 {
     if (!ensureDirectory())
         return false;
-    const QString stem = CacheDirectory() + QLatin1Char('/') + CacheKey(s);
+    const QString stem = stemOf(s);
     QJsonObject o;
     o.insert(QLatin1String("updated"), c.lastUpdate.toUTC().toString(Qt::ISODate));
+    putError(o, c.lastError);
     o.insert(QLatin1String("skipped"), c.skipped);
     o.insert(QLatin1String("url"), QString::fromStdString(s.url));
     if (!s.caldav()) {
@@ -190,9 +217,63 @@ bool SaveCache(const SourceConfig &s, const CachedSource &c)
     return writeFile(stem + QStringLiteral(".json"), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+std::optional<CacheState> LoadCacheState(const SourceConfig &s)
+{
+    const auto o = readState(stemOf(s));
+    if (!o)
+        return std::nullopt;
+    CacheState state;
+    state.lastUpdate = QDateTime::fromString(o->value(QLatin1String("updated")).toString(), Qt::ISODate);
+    state.lastError = o->value(QLatin1String("error")).toString();
+    state.skipped = o->value(QLatin1String("skipped")).toInt();
+    return state;
+}
+
+bool SaveCacheState(const SourceConfig &s, const QDateTime &lastUpdate, const QString &lastError)
+{
+    if (!ensureDirectory())
+        return false;
+    const QString stem = stemOf(s);
+    // A source that never worked has a state of these two alone.
+    QJsonObject o = readState(stem).value_or(QJsonObject{{QLatin1String("url"), QString::fromStdString(s.url)}});
+    if (lastUpdate.isValid())
+        o.insert(QLatin1String("updated"), lastUpdate.toUTC().toString(Qt::ISODate));
+    putError(o, lastError);
+    return writeFile(stem + QStringLiteral(".json"), QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void DropObjectTexts(CachedSource &cached)
+{
+    for (CachedCalendar &cal : cached.calendars)
+        for (DavObject &o : cal.objects)
+            o.data = QByteArray();
+}
+
+void FillObjectTexts(const SourceConfig &s, CachedSource &cached)
+{
+    bool missing = false;
+    for (const CachedCalendar &cal : cached.calendars)
+        for (const DavObject &o : cal.objects)
+            missing = missing || o.data.isEmpty();
+    if (!missing)
+        return;
+    const auto old = LoadCache(s);
+    if (!old)
+        return;
+    QHash<QString, const DavObject *> byUrl;
+    for (const CachedCalendar &cal : old->calendars)
+        for (const DavObject &o : cal.objects)
+            byUrl.insert(o.url.toString(), &o);
+    for (CachedCalendar &cal : cached.calendars)
+        for (DavObject &o : cal.objects)
+            if (o.data.isEmpty())
+                if (const DavObject *kept = byUrl.value(o.url.toString()); kept && kept->etag == o.etag)
+                    o.data = kept->data;
+}
+
 void RemoveCache(const SourceConfig &s)
 {
-    const QString stem = CacheDirectory() + QLatin1Char('/') + CacheKey(s);
+    const QString stem = stemOf(s);
     QFile::remove(stem + QStringLiteral(".json"));
     QFile::remove(stem + QStringLiteral(".ics"));
 }

@@ -27,8 +27,12 @@ struct CachedCalendar {
     QList<DavObject> objects;
 };
 
+// An account's object texts are let go in memory once read (their data
+// left empty, url and etag kept): the cache file has them, and
+// FillObjectTexts takes them from there when the feed is read again.
 struct CachedSource {
     QDateTime lastUpdate;          // of the last fetch that worked
+    QString lastError;             // in words, of a fetch that failed since; empty: none
     int skipped = 0;
     // a feed; once read, only the text's digest is kept in memory
     QByteArray text, etag, lastModified;
@@ -45,7 +49,27 @@ QString CacheKey(const SourceConfig &source);
 std::optional<CachedSource> LoadCache(const SourceConfig &source);
 // false when the copy could not be written (the old one then stays).
 bool SaveCache(const SourceConfig &source, const CachedSource &cached);
+
+// What is known of a source's updates, also when it has no copy (it never
+// worked, or the copy is unreadable).
+struct CacheState {
+    QDateTime lastUpdate;          // invalid: never
+    QString lastError;
+    int skipped = 0;
+};
+// nullopt when nothing was ever kept of the source.
+std::optional<CacheState> LoadCacheState(const SourceConfig &source);
+// Keeps lastUpdate (when valid) and lastError (empty: none) in the source's
+// state, its copy left as it is. false when it could not be written.
+bool SaveCacheState(const SourceConfig &source, const QDateTime &lastUpdate, const QString &lastError);
 void RemoveCache(const SourceConfig &source);
+
+// Empties the data of every object of cached's calendars.
+void DropObjectTexts(CachedSource &cached);
+// Gives each object of cached without data the data of the cache file's
+// object with the same url and etag (left empty when there is none). Call it
+// in the order of the cache's writes, so that the file is the one last written.
+void FillObjectTexts(const SourceConfig &source, CachedSource &cached);
 
 // The text a source's feed is read from: the feed itself, or an account's
 // calendar objects one after another.

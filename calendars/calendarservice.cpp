@@ -49,13 +49,17 @@ void ReturnFreedMemory()
     malloc_trim(0);
 }
 
-// The recurring events' instances of the year around today worked out now,
-// in the background after the first paint, rather than at page changes.
-constexpr int kWarmDays = 400;
+// The recurring events' instances from a year before today to two years
+// after worked out now, in the background after the first paint, rather
+// than at page changes: libical steps an ICU calendar for each instance,
+// some 40 ms for a year of 500 rules, where a page from what is worked out
+// costs a few hundred microseconds.
+constexpr int kWarmDaysBefore = 400;
+constexpr int kWarmDaysAfter = 800;
 void Warm(const Feed &feed)
 {
     const int today = int(localWallTime(QDateTime::currentSecsSinceEpoch()) / 86400);
-    feed.expand(today - kWarmDays, today + kWarmDays, [](const Instance &) {});
+    feed.expand(today - kWarmDaysBefore, today + kWarmDaysAfter, [](const Instance &) {});
 }
 
 // One calendar on the face: a feed, or one calendar of an account.
@@ -87,6 +91,7 @@ struct CalendarService::Impl {
     SourceFetcher fetcher;
     SecretStore secrets;
     QThreadPool pool;
+    QThreadPool writes;                     // the cache's files, one write after another in the order asked
     QFileSystemWatcher watcher;
     std::map<int, QString> passwords;       // this session's, when there is no Secret Service (or as looked up)
     std::set<int> asked;                    // passwordNeeded sent this session
@@ -109,6 +114,7 @@ struct CalendarService::Impl {
           secrets(o.secretTimeoutMs, service)
     {
         pool.setMaxThreadCount(2);
+        writes.setMaxThreadCount(1);
         for (SourceConfig &c : ReadSources(store)) {
             const int n = c.number;
             sources[n].config = std::move(c);
@@ -119,7 +125,11 @@ struct CalendarService::Impl {
         QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, q, [this](const QString &path) { fileChanged(path); });
     }
 
-    ~Impl() { pool.waitForDone(); }
+    ~Impl()
+    {
+        pool.waitForDone();
+        writes.waitForDone();
+    }
 
     std::vector<Unit> units() const
     {
@@ -240,14 +250,12 @@ struct CalendarService::Impl {
         const int today = int(localWallTime(now) / 86400);
         for (const Unit &u : us)
             u.feed->expand(today - 1, today + kReminderLookaheadDays, [&](const Instance &in) {
-                if (!in.alarms || in.alarms->empty())
-                    return;
-                for (const Alarm &a : *in.alarms) {
+                for (const Alarm &a : in.alarms) {
                     const qint64 at = a.absolute ? a.atUtc : (a.relatedEnd ? in.endUtc : in.startUtc) + a.offset;
                     if (at < now - 60 || at > now + int64_t(kReminderLookaheadDays) * 86400)
                         continue;
                     Reminder r;
-                    r.summary = QString::fromStdString(*in.summary);
+                    r.summary = QString::fromUtf8(in.summary.data(), qsizetype(in.summary.size()));
                     r.calendar = QString::fromStdString(u.meta.name);
                     r.at = QDateTime::fromSecsSinceEpoch(at);
                     const int startDay = int(in.start / 86400 - (in.start % 86400 < 0 ? 1 : 0));
@@ -319,22 +327,32 @@ struct CalendarService::Impl {
                 CachedSource cached;
                 std::shared_ptr<const Feed> feed;
                 std::map<QString, std::shared_ptr<const Feed>> feeds;
+                bool copy = true; // else only the state of a source that has none
             };
             auto loaded = std::make_shared<std::vector<Loaded>>();
             for (const SourceConfig &c : configs) {
                 auto cached = LoadCache(c);
-                if (!cached)
+                if (!cached) {
+                    if (const auto state = LoadCacheState(c); state && !state->lastError.isEmpty()) {
+                        Loaded l{c.number, c.url, {}, nullptr, {}, false};
+                        l.cached.lastError = state->lastError;
+                        loaded->push_back(std::move(l));
+                    }
                     continue;
+                }
                 Loaded l{c.number, c.url, *cached, nullptr, {}};
-                if (c.caldav())
+                if (c.caldav()) {
                     for (const CachedCalendar &cal : cached->calendars) {
                         auto f = Feed::parse(FeedText(cal, c.entriesCalendar).toStdString());
-                        Warm(*f);
+                        if (options.warm)
+                            Warm(*f);
                         l.feeds[cal.url.toString()] = f;
                     }
-                else {
+                    DropObjectTexts(l.cached);
+                } else {
                     l.feed = Feed::parse(cached->text.toStdString());
-                    Warm(*l.feed);
+                    if (options.warm)
+                        Warm(*l.feed);
                 }
                 l.cached.text.clear();
                 loaded->push_back(std::move(l));
@@ -350,6 +368,10 @@ struct CalendarService::Impl {
                     if (it == sources.end() || it->second.config.url != l.url || it->second.cached.lastUpdate.isValid())
                         continue;
                     Source &s = it->second;
+                    if (s.lastError.isEmpty())
+                        s.lastError = l.cached.lastError; // the last run's, until this one's first fetch
+                    if (!l.copy)
+                        continue;
                     s.cached = std::move(l.cached);
                     s.feed = l.feed;
                     s.feeds = std::move(l.feeds);
@@ -484,8 +506,12 @@ struct CalendarService::Impl {
         if (out.signInRefused)
             passwords.erase(number); // a stored one that no longer works is asked again
         if (!out.error.isEmpty() || !out.changed) {
+            // An unchanged answer (304, the same ctag) means the copy is current as of now.
             if (out.error.isEmpty())
                 s.cached.lastUpdate = out.cached.lastUpdate;
+            s.cached.lastError = out.error;
+            writes.start([config = s.config, at = out.error.isEmpty() ? s.cached.lastUpdate : QDateTime(),
+                          error = out.error] { SaveCacheState(config, at, error); });
             s.fetching = false;
             emit q->sourcesChanged();
             finishFetch(number);
@@ -495,25 +521,37 @@ struct CalendarService::Impl {
         }
         const SourceConfig config = s.config;
         const CachedSource cached = out.cached;
-        pool.start([this, number, url, config, cached, shown] {
+        // An account's texts kept only in its cache file are read back from it,
+        // so its reading goes in the order of the cache's writes.
+        (config.caldav() ? writes : pool).start([this, number, url, config, cached, shown] {
             auto result = std::make_shared<CachedSource>(cached);
+            result->lastError.clear();
             std::shared_ptr<const Feed> feed;
             auto feeds = std::make_shared<std::map<QString, std::shared_ptr<const Feed>>>();
             if (config.caldav()) {
+                FillObjectTexts(config, *result);
                 int skipped = 0;
-                for (const CachedCalendar &cal : cached.calendars) {
+                for (const CachedCalendar &cal : result->calendars) {
                     auto f = Feed::parse(FeedText(cal, config.entriesCalendar).toStdString());
-                    Warm(*f);
+                    if (options.warm)
+                        Warm(*f);
                     skipped += f->skipped();
                     (*feeds)[cal.url.toString()] = f;
                 }
                 result->skipped = skipped;
             } else {
                 feed = Feed::parse(cached.text.toStdString());
-                Warm(*feed);
+                if (options.warm)
+                    Warm(*feed);
                 result->skipped = feed->skipped();
             }
-            SaveCache(config, *result);
+            if (config.caldav()) {
+                SaveCache(config, *result); // on the writes' thread already
+                DropObjectTexts(*result);
+            } else {
+                // The text goes with the write, which keeps it only until it is on disk.
+                writes.start([config, copy = *result] { SaveCache(config, copy); });
+            }
             result->text.clear();
             ReturnFreedMemory();
             QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds, shown] {
@@ -870,7 +908,7 @@ void CalendarService::removeSource(int number, std::function<void()> done)
     }
     const SourceConfig config = it->second.config;
     RemoveSource(d->store, number);
-    d->pool.start([config] { RemoveCache(config); });
+    d->writes.start([config] { RemoveCache(config); });
     if (!config.user.empty() && d->options.useSecretService)
         d->secrets.check([this, config, done](bool available) {
             if (!available) {

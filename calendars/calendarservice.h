@@ -65,6 +65,7 @@ struct ServiceOptions {
     bool useSecretService = true;     // false: passwords in memory only
     bool watchFiles = true;           // re-read local files when they change
     bool timers = true;               // the Refresh timers
+    bool warm = true;                 // work out the recurring events around today at once, for paging
 };
 
 class CalendarService : public QObject {

@@ -8,8 +8,8 @@ namespace ondrel::calendars {
 
 bool dayEventBefore(const DayEvent &a, const DayEvent &b)
 {
-    return std::tuple(!a.allDay, a.startMinute, a.order, a.summary, a.endMinute, a.calendarKey)
-           < std::tuple(!b.allDay, b.startMinute, b.order, b.summary, b.endMinute, b.calendarKey);
+    return std::tie(b.allDay, a.startMinute, a.order, a.summary, a.endMinute, a.calendarKey)
+           < std::tie(a.allDay, b.startMinute, b.order, b.summary, b.endMinute, b.calendarKey);
 }
 
 // Howard Hinnant's civil-day algorithms, exact over the whole int range used here.
@@ -38,25 +38,98 @@ void dayFromNumber(int number, int *year, int *month, int *day)
 
 void EventTable::add(int day, DayEvent event)
 {
-    m_days[day].push_back(std::move(event));
+    const int calendar = addCalendar({std::move(event.calendar), event.rgb, event.calendarKey, event.order});
+    addPart(day, calendar, m_texts.emplace_back(std::move(event.summary)), event.allDay, event.startMinute,
+            event.endMinute);
+}
+
+int EventTable::addCalendar(const CalendarMeta &meta)
+{
+    // Few calendars per table: the last one added is nearly always the one asked again.
+    for (std::size_t i = m_calendars.size(); i-- > 0;)
+        if (m_calendars[i] == meta)
+            return int(i);
+    m_calendars.push_back(meta);
+    return int(m_calendars.size()) - 1;
+}
+
+void EventTable::addPart(int day, int calendar, std::string_view summary, bool allDay, int startMinute, int endMinute)
+{
+    m_parts.push_back({summary, day, uint16_t(calendar), int16_t(startMinute), int16_t(endMinute), allDay});
+}
+
+void EventTable::keep(std::shared_ptr<const void> owner)
+{
+    for (const auto &k : m_keep)
+        if (k == owner)
+            return;
+    m_keep.push_back(std::move(owner));
+}
+
+// dayEventBefore, on the records.
+bool EventTable::before(const Part &a, const Part &b) const
+{
+    if (a.day != b.day)
+        return a.day < b.day;
+    const CalendarMeta &ca = m_calendars[a.calendar], &cb = m_calendars[b.calendar];
+    return std::tie(b.allDay, a.startMinute, ca.order, a.summary, a.endMinute, ca.key)
+           < std::tie(a.allDay, b.startMinute, cb.order, b.summary, b.endMinute, cb.key);
 }
 
 void EventTable::sort()
 {
-    for (auto &[day, events] : m_days)
-        std::sort(events.begin(), events.end(), dayEventBefore);
+    std::sort(m_parts.begin(), m_parts.end(), [this](const Part &a, const Part &b) { return before(a, b); });
+    m_parts.shrink_to_fit();
+}
+
+std::vector<DayEvent> EventTable::eventsOn(int day) const
+{
+    const auto first = std::lower_bound(m_parts.begin(), m_parts.end(), day,
+                                        [](const Part &p, int d) { return p.day < d; });
+    std::vector<DayEvent> out;
+    for (auto p = first; p != m_parts.end() && p->day == day; ++p) {
+        const CalendarMeta &c = m_calendars[p->calendar];
+        out.push_back({std::string(p->summary), c.name, c.rgb, c.key, p->allDay, p->startMinute, p->endMinute,
+                       c.order});
+    }
+    return out;
 }
 
 std::vector<DayEvent> EventTable::eventsOn(int year, int month, int day) const
 {
-    const auto it = m_days.find(dayNumber(year, month, day));
-    return it == m_days.end() ? std::vector<DayEvent>{} : it->second;
+    return eventsOn(dayNumber(year, month, day));
+}
+
+std::vector<int> EventTable::days() const
+{
+    std::vector<int> out;
+    for (const Part &p : m_parts)
+        if (out.empty() || out.back() != p.day)
+            out.push_back(p.day);
+    return out;
 }
 
 std::vector<DayEvent> MonthTables::eventsOn(int year, int month, int day) const
 {
     const auto it = m_months.find(monthKey(year, month));
     return it == m_months.end() ? std::vector<DayEvent>{} : it->second->eventsOn(year, month, day);
+}
+
+bool MonthTables::sameDays(const DayIndex &other, int fromDay, int toDay) const
+{
+    const auto *o = dynamic_cast<const MonthTables *>(&other);
+    if (!o || toDay < fromDay)
+        return false;
+    int y, m, d, ty, tm, td;
+    dayFromNumber(fromDay, &y, &m, &d);
+    dayFromNumber(toDay, &ty, &tm, &td);
+    for (int k = monthKey(y, m); k <= monthKey(ty, tm); ++k) {
+        const auto a = m_months.find(k), b = o->m_months.find(k);
+        const bool inA = a != m_months.end(), inB = b != o->m_months.end();
+        if (inA != inB || (inA && a->second != b->second))
+            return false;
+    }
+    return true;
 }
 
 } // namespace ondrel::calendars

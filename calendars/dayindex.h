@@ -5,9 +5,11 @@
 // changes once made, so any thread may read it while a newer one is built.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ondrel::calendars {
@@ -34,6 +36,22 @@ public:
     // minute, then order, then summary. Never blocks; a day outside what has
     // been expanded so far gives what is known (possibly nothing).
     virtual std::vector<DayEvent> eventsOn(int year, int month, int day) const = 0;
+    // True when other is known to hold the very events this one holds on
+    // the days fromDay to toDay (it shares them); false when not known.
+    virtual bool sameDays(const DayIndex &other, int fromDay, int toDay) const
+    {
+        (void)other, (void)fromDay, (void)toDay;
+        return false;
+    }
+};
+
+// What a table shows of one calendar's events.
+struct CalendarMeta {
+    std::string name;
+    uint32_t rgb = 0;
+    int key = 0;
+    int order = 0;
+    bool operator==(const CalendarMeta &) const = default;
 };
 
 // A day number that orders and subtracts like dates: days since 1970-01-01
@@ -41,11 +59,18 @@ public:
 int dayNumber(int year, int month, int day);
 void dayFromNumber(int number, int *year, int *month, int *day);
 
-// The index as a table of days, filled once and then only read.
+// The index as a table of days, filled once and then only read. Each part
+// of an event on a day is a small record: its calendar by number, its
+// summary by a view into the feed it came from, which the table keeps.
 class EventTable final : public DayIndex {
 public:
-    // Adds one event's part on one day; call sort() when all are in.
+    // Adds one event's part on one day, its texts copied; call sort() when all are in.
     void add(int dayNumber, DayEvent event);
+    // The same without copies: calendar from addCalendar(), summary kept
+    // alive by an owner given to keep().
+    int addCalendar(const CalendarMeta &meta);
+    void addPart(int dayNumber, int calendar, std::string_view summary, bool allDay, int startMinute, int endMinute);
+    void keep(std::shared_ptr<const void> owner);
     void sort();
     // The days that were expanded (so an empty day there is known to be empty).
     void setCovered(int fromDay, int toDay) { m_from = fromDay; m_to = toDay; }
@@ -54,10 +79,24 @@ public:
     int coveredTo() const { return m_to; }
 
     std::vector<DayEvent> eventsOn(int year, int month, int day) const override;
-    const std::map<int, std::vector<DayEvent>> &days() const { return m_days; }
+    std::vector<DayEvent> eventsOn(int dayNumber) const;
+    // The days that have events, in order.
+    std::vector<int> days() const;
 
 private:
-    std::map<int, std::vector<DayEvent>> m_days;
+    struct Part {
+        std::string_view summary;
+        int32_t day = 0;
+        uint16_t calendar = 0;
+        int16_t startMinute = 0, endMinute = 0;
+        bool allDay = false;
+    };
+    bool before(const Part &a, const Part &b) const;
+
+    std::vector<CalendarMeta> m_calendars;
+    std::vector<Part> m_parts;                          // by day once sorted
+    std::deque<std::string> m_texts;                    // add()'s copies; a deque never moves them
+    std::vector<std::shared_ptr<const void>> m_keep;
     int m_from = 1;
     int m_to = 0;
 };
@@ -69,6 +108,8 @@ public:
     static int monthKey(int year, int month) { return year * 12 + month - 1; }
     void add(int monthKey, std::shared_ptr<const EventTable> table) { m_months[monthKey] = std::move(table); }
     std::vector<DayEvent> eventsOn(int year, int month, int day) const override;
+    // The same tables for every month that touches the days.
+    bool sameDays(const DayIndex &other, int fromDay, int toDay) const override;
 
 private:
     std::map<int, std::shared_ptr<const EventTable>> m_months;

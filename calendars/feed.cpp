@@ -38,21 +38,27 @@ int64_t fieldSeconds(const icaltimetype &t)
     return s;
 }
 
+// The moment a local wall time stands for, from the zone's offsets before
+// and after it (no zone is more than 15 hours from UTC), with localtime_r
+// alone: mktime looks at the zone file again at every call. A time skipped
+// by a change of offset is read with the offset before it (02:30 on a
+// spring-forward day is 03:30 summer time); one that comes twice, as its
+// first coming.
 int64_t wallToUtc(int64_t wall)
 {
-    int y, m, d;
-    dayFromNumber(int(floorDiv(wall, kDay)), &y, &m, &d);
-    const int64_t secs = wall - floorDiv(wall, kDay) * kDay;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = int(secs / 3600);
-    tm.tm_min = int(secs / 60 % 60);
-    tm.tm_sec = int(secs % 60);
-    tm.tm_isdst = -1;
-    const time_t t = std::mktime(&tm);
-    return t == time_t(-1) ? wall : int64_t(t);
+    constexpr int64_t kReach = 15 * 3600;
+    const int64_t before = localWallTime(wall - kReach) - (wall - kReach);
+    const int64_t after = localWallTime(wall + kReach) - (wall + kReach);
+    bool found = false;
+    int64_t best = 0;
+    for (const int64_t offset : {before, after}) {
+        const int64_t t = wall - offset;
+        if (localWallTime(t) == wall && (!found || t < best)) {
+            best = t;
+            found = true;
+        }
+    }
+    return found ? best : wall - std::min(before, after);
 }
 
 // A time of the feed with the zone it is in: null zone means floating (or a date).
@@ -81,12 +87,15 @@ struct When {
     int64_t key() const { return (t.is_date || floating()) ? fieldSeconds(t) : utcSeconds(); }
 };
 
+// One event as it is kept: its texts and alarms in the feed's shared pools,
+// so that ten thousand events cost a few hundred kilobytes.
 struct Event {
-    std::string summary;
-    bool allDay = false;
     int64_t start = 0, end = 0, startUtc = 0, endUtc = 0; // of the first instance
-    std::vector<Alarm> alarms;
-    int rule = -1; // index into Data::rules, -1: a single instance
+    uint32_t summary = 0, summaryLength = 0;             // in Data::texts
+    uint32_t alarms = 0;                                 // the first in Data::alarms
+    uint16_t alarmCount = 0;
+    bool allDay = false;
+    int32_t rule = -1; // index into Data::rules, -1: a single instance
 };
 
 struct Rule {
@@ -99,14 +108,14 @@ struct Rule {
     // The rule's instances (keys), worked out once per stretch of time and
     // kept: libical's iterator is slow (it steps an ICU calendar), and a page
     // change asks for the same stretches again. Guarded by icalMutex().
-    mutable std::map<int64_t, std::vector<int64_t>> chunks;
+    mutable std::map<int64_t, std::vector<int32_t>> chunks; // keys less the stretch's start
     mutable bool fromStartOnly = false;     // a COUNT rule: only iterable from DTSTART
     mutable std::vector<int64_t> all;       // its instances then, from DTSTART
     mutable bool allDone = false;
 };
 
-constexpr int64_t kChunk = int64_t(1) << 25; // seconds, about 388 days
-constexpr std::size_t kMaxChunks = 6;        // per rule; more are dropped and worked out again
+constexpr int64_t kChunk = int64_t(1) << 25; // seconds, about 388 days; an offset in it fits 32 bits
+constexpr std::size_t kMaxChunks = 8;        // per rule; more are dropped and worked out again
 
 // The key of an instance the iterator gave, on the scale of the rule's keys.
 int64_t keyOf(const Rule &r, const icaltimetype &next)
@@ -117,8 +126,9 @@ int64_t keyOf(const Rule &r, const icaltimetype &next)
     return at.key();
 }
 
-// Appends to out the keys of the rule's instances from lo to hi (exclusive), sorted.
-void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::vector<int64_t> &out);
+// Appends to out the keys of the rule's instances from lo to hi (exclusive),
+// sorted: all of them, or at least the first limit.
+void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::size_t limit, std::vector<int64_t> &out);
 
 icalrecur_iterator *iteratorFor(const Rule &r)
 {
@@ -143,14 +153,15 @@ void computeAll(const Rule &r)
     }
     icalrecur_iterator_free(it);
     std::sort(r.all.begin(), r.all.end());
+    r.all.shrink_to_fit();
 }
 
-const std::vector<int64_t> *chunk(const Rule &r, int64_t c)
+const std::vector<int32_t> *chunk(const Rule &r, int64_t c)
 {
     if (auto found = r.chunks.find(c); found != r.chunks.end())
         return &found->second;
     const int64_t from = c * kChunk, to = from + kChunk;
-    std::vector<int64_t> keys;
+    std::vector<int32_t> keys;
     icalrecur_iterator *it = iteratorFor(r);
     if (it) {
         if (r.dtstart.key() < from) {
@@ -174,27 +185,38 @@ const std::vector<int64_t> *chunk(const Rule &r, int64_t c)
             if (key >= to)
                 break;
             if (key >= from)
-                keys.push_back(key);
+                keys.push_back(int32_t(key - from));
         }
         icalrecur_iterator_free(it);
     }
     std::sort(keys.begin(), keys.end());
+    keys.shrink_to_fit();
     if (r.chunks.size() >= kMaxChunks)
         r.chunks.clear();
     return &(r.chunks[c] = std::move(keys));
 }
 
-void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::vector<int64_t> &out)
+void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::size_t limit, std::vector<int64_t> &out)
 {
     if (r.rrule.empty() || hi <= lo)
         return;
+    // No instance comes before DTSTART (a day's margin for a zone's fold), so
+    // the stretches before it are not asked for: an event that lasts for
+    // centuries would otherwise start an iterator for each of them.
+    lo = std::max(lo, r.dtstart.key() - kDay);
+    if (hi <= lo)
+        return;
     const std::size_t before = out.size();
     for (int64_t c = floorDiv(lo, kChunk); !r.fromStartOnly && c <= floorDiv(hi - 1, kChunk); ++c) {
-        const std::vector<int64_t> *keys = chunk(r, c);
+        if (out.size() - before >= limit)
+            return;
+        const std::vector<int32_t> *keys = chunk(r, c);
         if (!keys)
             break;
-        for (auto k = std::lower_bound(keys->begin(), keys->end(), lo); k != keys->end() && *k < hi; ++k)
-            out.push_back(*k);
+        const int64_t base = c * kChunk;
+        for (auto k = std::lower_bound(keys->begin(), keys->end(), std::clamp<int64_t>(lo - base, 0, kChunk));
+             k != keys->end() && base + *k < hi; ++k)
+            out.push_back(base + *k);
     }
     if (!r.fromStartOnly)
         return;
@@ -210,7 +232,23 @@ void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::vector<int64_t> &out)
 struct Feed::Data {
     std::vector<Event> events;
     std::vector<Rule> rules;
+    std::string texts;                 // the events' summaries, one after another
+    std::vector<Alarm> alarms;
     std::vector<icaltimezone *> zones; // the feed's own VTIMEZONEs, owned
+
+    std::string_view summaryOf(const Event &e) const { return {texts.data() + e.summary, e.summaryLength}; }
+    std::span<const Alarm> alarmsOf(const Event &e) const { return {alarms.data() + e.alarms, e.alarmCount}; }
+    void shrink()
+    {
+        events.shrink_to_fit();
+        rules.shrink_to_fit();
+        texts.shrink_to_fit();
+        alarms.shrink_to_fit();
+        for (Rule &r : rules) {
+            r.rdates.shrink_to_fit();
+            r.excluded.shrink_to_fit();
+        }
+    }
 
     ~Data()
     {
@@ -388,8 +426,12 @@ private:
         }
 
         Event e;
-        if (const char *s = icalcomponent_get_summary(c))
-            e.summary = s;
+        if (const char *s = icalcomponent_get_summary(c)) {
+            const std::size_t n = std::strlen(s);
+            e.summary = uint32_t(m_data.texts.size());
+            e.summaryLength = uint32_t(n);
+            m_data.texts.append(s, n);
+        }
         e.allDay = start.t.is_date;
 
         int64_t length = 0;
@@ -426,7 +468,10 @@ private:
             e.endUtc = e.startUtc + length;
             e.end = localWallTime(e.endUtc);
         }
-        alarms(c, &e.alarms);
+        e.alarms = uint32_t(m_data.alarms.size());
+        alarms(c, &m_data.alarms);
+        e.alarmCount = uint16_t(std::min<std::size_t>(m_data.alarms.size() - e.alarms, UINT16_MAX));
+        m_data.alarms.resize(e.alarms + e.alarmCount);
 
         const bool isOverride = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
         icalproperty *rp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
@@ -467,7 +512,7 @@ private:
                 m_data.rules.push_back(std::move(r));
             }
         }
-        m_data.events.push_back(std::move(e));
+        m_data.events.push_back(e);
         return int(m_data.events.size()) - 1;
     }
 
@@ -582,6 +627,8 @@ std::shared_ptr<const Feed> Feed::parse(std::string_view text)
     int skipped = 0;
     int read = 0;
     int dropped = 0;
+    const int seen = countEventsIn(copy);
+    feed->m_data->events.reserve(std::size_t(seen));
     if (root) {
         Reader reader(*feed->m_data);
         std::vector<icalcomponent *> cals;
@@ -611,9 +658,9 @@ std::shared_ptr<const Feed> Feed::parse(std::string_view text)
         feed->m_error = "no calendar";
     }
     icalmemory_free_ring();
+    feed->m_data->shrink();
     read = int(feed->m_data->events.size());
     // Events the parser never handed over (cut off, broken lines) count as left out too.
-    const int seen = countEventsIn(copy);
     // Cancelled events are no errors: they were read and are left out on purpose.
     feed->m_skipped = skipped + std::max(0, seen - read - skipped - dropped);
     return feed;
@@ -656,13 +703,14 @@ void Feed::expand(int fromDay, int toDay, const std::function<void(const Instanc
         for (const Event &e : m_data->events) {
             if (e.rule < 0) {
                 if (touches(e.start, e.end))
-                    found.push_back({&e.summary, e.allDay, e.start, e.end, e.startUtc, e.endUtc, &e.alarms});
+                    found.push_back({m_data->summaryOf(e), e.allDay, e.start, e.end, e.startUtc, e.endUtc,
+                                     m_data->alarmsOf(e)});
                 continue;
             }
             const Rule &r = m_data->rules[e.rule];
             const bool wall = e.allDay || r.dtstart.floating();
             const auto emit = [&](const When &at) {
-                Instance in{&e.summary, e.allDay, 0, 0, 0, 0, &e.alarms};
+                Instance in{m_data->summaryOf(e), e.allDay, 0, 0, 0, 0, m_data->alarmsOf(e)};
                 in.startUtc = at.utcSeconds();
                 if (wall) {
                     in.start = at.wallSeconds();
@@ -678,7 +726,7 @@ void Feed::expand(int fromDay, int toDay, const std::function<void(const Instanc
             };
             // An instance from its key alone: a moment for zoned starts, wall time else.
             const auto emitKey = [&](int64_t key) {
-                Instance in{&e.summary, e.allDay, 0, 0, 0, 0, &e.alarms};
+                Instance in{m_data->summaryOf(e), e.allDay, 0, 0, 0, 0, m_data->alarmsOf(e)};
                 if (wall) {
                     in.start = key;
                     in.end = key + r.length;
@@ -705,7 +753,8 @@ void Feed::expand(int fromDay, int toDay, const std::function<void(const Instanc
             int shown = 0;
             if (!r.rrule.empty()) {
                 keys.clear();
-                ruleKeys(r, kLo, kHi, keys);
+                // Enough keys for the most that are shown, were every EXDATE among them.
+                ruleKeys(r, kLo, kHi, std::size_t(kMaxInstancesPerEvent) + r.excluded.size(), keys);
                 for (int64_t key : keys) {
                     if (shown >= kMaxInstancesPerEvent)
                         break;
@@ -732,20 +781,16 @@ void Feed::expand(int fromDay, int toDay, const std::function<void(const Instanc
 
 void fillTable(const Feed &feed, const CalendarMeta &meta, int fromDay, int toDay, EventTable &table)
 {
+    const int calendar = table.addCalendar(meta);
+    bool any = false;
     feed.expand(fromDay, toDay, [&](const Instance &in) {
         for (const DayPart &p : daysOf(in, fromDay, toDay)) {
-            DayEvent e;
-            e.summary = *in.summary;
-            e.calendar = meta.name;
-            e.rgb = meta.rgb;
-            e.calendarKey = meta.key;
-            e.allDay = in.allDay;
-            e.startMinute = p.startMinute;
-            e.endMinute = p.endMinute;
-            e.order = meta.order;
-            table.add(p.day, std::move(e));
+            table.addPart(p.day, calendar, in.summary, in.allDay, p.startMinute, p.endMinute);
+            any = true;
         }
     });
+    if (any)
+        table.keep(feed.shared_from_this());
 }
 
 } // namespace ondrel::calendars

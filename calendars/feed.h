@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +29,15 @@ struct Alarm {
 // local wall time (so day = floor(t / 86400) is the local day): zoned times
 // converted to the process's zone, floating times and dates taken as they
 // stand.
+// summary and alarms point into the feed, which outlives them.
 struct Instance {
-    const std::string *summary = nullptr;
+    std::string_view summary;
     bool allDay = false;
     int64_t start = 0;
     int64_t end = 0;         // > start, or == start for an event without length
     int64_t startUtc = 0;    // the start as a real moment (for alarms)
     int64_t endUtc = 0;
-    const std::vector<Alarm> *alarms = nullptr;
+    std::span<const Alarm> alarms;
 };
 
 // The part of an instance that falls on one local day.
@@ -53,7 +55,7 @@ struct DayPart {
 std::vector<DayPart> daysOf(const Instance &instance, int fromDay = -1000000000,
                             int toDay = 1000000000);
 
-class Feed {
+class Feed : public std::enable_shared_from_this<Feed> {
 public:
     // Never throws; a text that holds no calendar gives an empty feed with
     // error() set. Feeds of several VCALENDARs one after another (as a
@@ -92,15 +94,8 @@ int64_t localWallTime(int64_t utc);
 
 namespace ondrel::calendars {
 
-// What the table shows of one calendar's events.
-struct CalendarMeta {
-    std::string name;
-    uint32_t rgb = 0;
-    int key = 0;
-    int order = 0;
-};
-
-// Adds the parts of feed's instances on fromDay..toDay to table.
+// Adds the parts of feed's instances on fromDay..toDay to table, which
+// keeps the feed for their summaries.
 void fillTable(const Feed &feed, const CalendarMeta &meta, int fromDay, int toDay, EventTable &table);
 
 } // namespace ondrel::calendars

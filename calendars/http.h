@@ -7,42 +7,17 @@
 // deadline for the whole request, redirects included; a bound on the size of
 // the answer (counted after decompression); gzip as Qt Network offers it;
 // the system's certificates. Every failure comes back with words to show.
+// The requests themselves go through the network module (netmodule.h).
 
-#include <QByteArray>
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
-class QNetworkAccessManager;
+#include "calendars/netmodule.h"
 
 namespace ondrel::calendars {
-
-inline constexpr int kMaxRedirects = 5;
-inline constexpr qint64 kMaxAnswerBytes = 50LL << 20;
-inline constexpr int kRequestTimeoutMs = 30000;
-
-struct HttpRequest {
-    QByteArray method = "GET";
-    QUrl url;
-    QList<QPair<QByteArray, QByteArray>> headers; // e.g. {"If-None-Match", etag}
-    QByteArray body;
-    QString user, password;                       // empty user: no sign-in
-    qint64 maxBytes = kMaxAnswerBytes;
-    int timeoutMs = kRequestTimeoutMs;
-};
-
-struct HttpResult {
-    int status = 0;             // HTTP status; 0 when no answer came
-    QByteArray body;
-    QByteArray etag, lastModified, contentType;
-    QUrl url;                   // where the answer came from, after redirects
-    QString error;              // empty when status is 2xx or 304; else in words
-    bool ok() const { return error.isEmpty(); }
-    bool notModified() const { return status == 304; }
-};
 
 class HttpClient : public QObject {
     Q_OBJECT
@@ -60,13 +35,7 @@ public:
     static QUrl withoutCredentials(const QUrl &url);
 
 private:
-    struct Job;
-    void hop(std::shared_ptr<Job> job);
-
-    QNetworkAccessManager *m_manager;
+    std::unique_ptr<HttpTransport> m_transport; // made at the first request that goes out
 };
-
-// The words for an HTTP status that is not a success.
-QString StatusWords(int status);
 
 } // namespace ondrel::calendars

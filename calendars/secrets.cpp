@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// glib's headers first: they name struct members "signals", which Qt defines as a macro.
-#include <gio/gio.h>
-#include <libsecret/secret.h>
-
 #include "calendars/secrets.h"
 
+#include "calendars/netmodule.h"
+
+#include <QFileInfo>
 #include <QTimer>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,31 +15,6 @@ namespace ondrel::calendars {
 
 namespace {
 
-const SecretSchema *schema()
-{
-    // Not matched by name, so items stored by secret-tool with the same attributes are found.
-    static const SecretSchema s = {
-        "io.github.ondrel.Ondrel.Calendar",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"url", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &s;
-}
-
-QString words(GError *error)
-{
-    QString text = QStringLiteral("パスワードの保管場所（Secret Service）が使えません");
-    if (error) {
-        if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED)
-            text = QStringLiteral("パスワードの保管場所が開けられませんでした（ロックされています）");
-        g_error_free(error);
-    }
-    return text;
-}
-
 bool sessionBusNamed()
 {
     const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -49,51 +23,16 @@ bool sessionBusNamed()
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || !*runtime)
         return false;
-    return g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS);
+    return QFileInfo::exists(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus"));
 }
 
-bool secretServiceOnBus()
+// The module's answer, or its failure to load in words.
+const NetModule *net(QString *why)
 {
-    GError *error = nullptr;
-    // libsecret keeps the bus and the service it found; a new check looks again.
-    secret_service_disconnect();
-    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return false;
-    }
-    // The shared connection would end the whole program when the bus goes away.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
-    bool found = false;
-    GVariant *owned = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-        3000, nullptr, &error);
-    if (owned) {
-        gboolean b = FALSE;
-        g_variant_get(owned, "(b)", &b);
-        found = b;
-        g_variant_unref(owned);
-    }
-    g_clear_error(&error);
-    if (!found) {
-        GVariant *names = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 3000,
-            nullptr, &error);
-        if (names) {
-            GVariantIter *iter = nullptr;
-            g_variant_get(names, "(as)", &iter);
-            const gchar *name = nullptr;
-            while (g_variant_iter_next(iter, "&s", &name))
-                found = found || g_strcmp0(name, "org.freedesktop.secrets") == 0;
-            g_variant_iter_free(iter);
-            g_variant_unref(names);
-        }
-        g_clear_error(&error);
-    }
-    g_object_unref(bus);
-    return found;
+    const NetModule *m = LoadNetModule(why);
+    if (!m && why)
+        *why = QStringLiteral("パスワードの保管場所（Secret Service）が使えません（%1）").arg(*why);
+    return m;
 }
 
 } // namespace
@@ -200,7 +139,12 @@ void SecretStore::check(std::function<void(bool)> done)
         QTimer::singleShot(0, this, [answer] { answer(false); });
         return;
     }
-    run<bool>([] { return secretServiceOnBus(); }, false, answer);
+    run<bool>(
+        [] {
+            const NetModule *m = net(nullptr);
+            return m && m->secretServiceOnBus();
+        },
+        false, answer);
 }
 
 void SecretStore::lookup(const QString &url, const QString &user,
@@ -210,16 +154,12 @@ void SecretStore::lookup(const QString &url, const QString &user,
     const QByteArray u = url.toUtf8(), n = user.toUtf8();
     run<Answer>(
         [u, n]() -> Answer {
-            GError *error = nullptr;
-            gchar *pw = secret_password_lookup_sync(schema(), nullptr, &error, "application", "ondrel",
-                                                    "url", u.constData(), "user", n.constData(), nullptr);
-            if (error)
-                return {std::nullopt, words(error)};
-            if (!pw)
-                return {std::nullopt, QString()};
-            QString password = QString::fromUtf8(pw);
-            secret_password_free(pw);
-            return {password, QString()};
+            QString why;
+            const NetModule *m = net(&why);
+            if (!m)
+                return {std::nullopt, why};
+            const SecretAnswer a = m->lookupSecret(u, n);
+            return {a.password, a.error};
         },
         Answer{std::nullopt, QStringLiteral("パスワードの保管場所（Secret Service）が応答しません")},
         [done](Answer a) { done(a.first, a.second); });
@@ -231,13 +171,9 @@ void SecretStore::store(const QString &url, const QString &user, const QString &
     const QByteArray u = url.toUtf8(), n = user.toUtf8(), p = password.toUtf8(), l = label.toUtf8();
     run<QString>(
         [u, n, p, l]() -> QString {
-            GError *error = nullptr;
-            const gboolean ok = secret_password_store_sync(
-                schema(), SECRET_COLLECTION_DEFAULT, l.constData(), p.constData(), nullptr, &error,
-                "application", "ondrel", "url", u.constData(), "user", n.constData(), nullptr);
-            if (!ok || error)
-                return words(error);
-            return QString();
+            QString why;
+            const NetModule *m = net(&why);
+            return m ? m->storeSecret(u, n, p, l) : why;
         },
         QStringLiteral("パスワードの保管場所（Secret Service）が応答しません"), std::move(done));
 }
@@ -247,12 +183,9 @@ void SecretStore::clear(const QString &url, const QString &user, std::function<v
     const QByteArray u = url.toUtf8(), n = user.toUtf8();
     run<QString>(
         [u, n]() -> QString {
-            GError *error = nullptr;
-            secret_password_clear_sync(schema(), nullptr, &error, "application", "ondrel", "url",
-                                       u.constData(), "user", n.constData(), nullptr);
-            if (error)
-                return words(error);
-            return QString();
+            QString why;
+            const NetModule *m = net(&why);
+            return m ? m->clearSecret(u, n) : why;
         },
         QStringLiteral("パスワードの保管場所（Secret Service）が応答しません"), std::move(done));
 }

@@ -26,6 +26,7 @@
 #include "dialogs/syncdialog.h"
 #include "entrysync/syncservice.h"
 #include "mainwin/background.h"
+#include "mainwin/clocklabel.h"
 #include "mainwin/dayface.h"
 #include "mainwin/keyboard.h"
 #include "mainwin/labeltext.h"
@@ -197,7 +198,9 @@ void TCalendarForm::createResourceControls()
     datewaku = MakeFrame(this, QStringLiteral("datewaku"));
     timewaku = MakeFrame(this, QStringLiteral("timewaku"));
     datep = MakeLabel(this, QStringLiteral("datep"), QString::fromUtf8("1997年05月01日"), PlainFont(-27));
-    timep = MakeLabel(this, QStringLiteral("timep"), QString::fromUtf8("22時59分59秒"), PlainFont(-27));
+    timep = new TClockLabel(QString::fromUtf8("22時59分59秒"), this);
+    timep->setObjectName(QStringLiteral("timep"));
+    timep->setFont(PlainFont(-27));
 
     for (int i : kButtonCreationOrder) {
         auto *button = new QPushButton(QString::fromUtf8(kButtonCaptions[i]), this);
@@ -406,7 +409,7 @@ void TCalendarForm::dayp0DblClick(int cell)
         m_sync->entryChanged(Date.ViewMonth, day16);
 }
 
-void TCalendarForm::setLabelColor(QLabel *label, core::Color &held, core::Color color)
+void TCalendarForm::setLabelColor(QWidget *label, core::Color &held, core::Color color)
 {
     if (held == color)
         return;
@@ -480,8 +483,13 @@ void TCalendarForm::showEvents(std::shared_ptr<const calendars::DayIndex> index)
 {
     if (!index && !m_events)
         return;
+    // A newer snapshot that shares this month's tables with the shown one changes nothing on the page.
+    const int first = calendars::dayNumber(Date.ViewYear, Date.ViewMonth, 1);
+    const bool same = index && m_events && m_eventsShown
+                      && index->sameDays(*m_events, first, first + core::DaysInMonth(Date.ViewYear, Date.ViewMonth) - 1);
     m_events = std::move(index);
-    applyEvents();
+    if (!same)
+        applyEvents();
 }
 
 // Over the decoration: the hint keeps the holiday's name and the comment
@@ -508,7 +516,7 @@ void TCalendarForm::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     m_background->paint(painter, event->region());
-    calendarsAfterFirstFrame();
+    afterFirstFrame();
 }
 
 void TCalendarForm::closeEvent(QCloseEvent *event)

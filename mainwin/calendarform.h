@@ -42,6 +42,7 @@ struct Reminder;
 }
 
 class SeeThroughBackground;
+class TClockLabel;
 class TAboutForm;
 class TCalendarsForm;
 class TPasswordForm;
@@ -231,7 +232,7 @@ private:
     void applyDecoration();
     void applyEvents();
     void setApplicationTitle(const QString &title);
-    void setLabelColor(QLabel *label, core::Color &held, core::Color color);
+    void setLabelColor(QWidget *label, core::Color &held, core::Color color);
     void dayMessageClosed();
     void blink(int year, int month);
     int textWidth(int fontHeight, std::string_view sample);
@@ -257,6 +258,7 @@ private:
     void applyHideTaskbar(ToggleSave save);
     void applyEventReminders(ToggleSave save);
     calendars::CalendarService *calendarsMade();
+    void afterFirstFrame();
     void calendarsAfterFirstFrame();
     void startCalendars();
     void prepareCalendars();
@@ -292,6 +294,7 @@ private:
     bool m_eventsShown = false; // some cell may carry events' markers or lines
     std::unique_ptr<calendars::CalendarService> m_calendars;
     bool m_calendarsStarted = false; // the first paint asked for them
+    bool m_firstFrameOut = false;    // what the first frame does not need was started
     bool m_calendarsRan = false;     // and they were looked at
     enum class StartupMessage { None, Deferred, Waiting };
     StartupMessage m_startupMessage = StartupMessage::None;
@@ -310,7 +313,7 @@ private:
     core::Color m_timepColor = 0;
 
     QLabel *datep = nullptr;
-    QLabel *timep = nullptr;
+    TClockLabel *timep = nullptr;
     TBigBevel *datewaku = nullptr;
     TBigBevel *timewaku = nullptr;
     std::array<QPushButton *, 5> datebtn{};

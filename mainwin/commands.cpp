@@ -2,6 +2,7 @@
 // The window menu's commands, minimize tracking and the minimized start.
 
 #include <QEvent>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 #include "dialogs/about.h"
@@ -261,12 +262,24 @@ void TCalendarForm::showAtStart()
 {
     if (RelayoutOnRestore != 0) {
         showMinimized();
-        // An iconic window paints nothing until restored: its calendars
-        // (and the start-up message that waits for them) need no frame first.
-        calendarsAfterFirstFrame();
+        // An iconic window paints nothing until restored: its tray icon and
+        // calendars (and the start-up message that waits for them) need no
+        // frame first.
+        afterFirstFrame();
         return;
     }
     show();
+}
+
+// What the first frame does not need comes after it, in the event loop:
+// the tray (its X selection and the session bus's watcher) and the calendars.
+void TCalendarForm::afterFirstFrame()
+{
+    if (m_firstFrameOut)
+        return;
+    m_firstFrameOut = true;
+    QTimer::singleShot(0, m_menus, &WindowMenus::startTray);
+    calendarsAfterFirstFrame();
 }
 
 } // namespace ondrel

@@ -192,6 +192,7 @@ void TDayFace::setDayFont(const QFont &font)
     if (font == m_font)
         return;
     m_font = font;
+    m_inks.clear();
     update();
 }
 
@@ -280,10 +281,12 @@ QRect TDayFace::centredInk(const Cell &cell) const
     for (const QString &text : {cell.caption, QStringLiteral("88")}) {
         if (text.isEmpty())
             continue;
-        const qreal advance = fm.horizontalAdvance(text);
-        const qreal x = cell.number.left() + (cell.number.width() - advance) / 2;
+        auto ink = m_inks.find(text);
+        if (ink == m_inks.end())
+            ink = m_inks.emplace(text, TextInk{fm.horizontalAdvance(text), fm.tightBoundingRect(text)}).first;
+        const qreal x = cell.number.left() + (cell.number.width() - ink->second.advance) / 2;
         const qreal baseline = cell.number.top() + (cell.number.height() - fm.height()) / 2 + fm.ascent();
-        reach |= fm.tightBoundingRect(text).translated(x, baseline);
+        reach |= ink->second.tight.translated(x, baseline);
     }
     // Glyphs are cut at the rectangle's edges.
     return reach.toAlignedRect() & cell.number;

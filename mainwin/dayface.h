@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <vector>
 
 #include "core/calendar.h"
@@ -168,6 +169,13 @@ private:
     int m_blinkCell = -1;
     std::vector<NumberPicture> m_blinkPictures;
     QFont m_font;
+    // Each number text's advance and tight bounds in m_font: the markers'
+    // places ask for them at every paint, and shaping them is not cheap.
+    struct TextInk {
+        qreal advance = 0;
+        QRectF tight;
+    };
+    mutable std::map<QString, TextInk> m_inks;
     QFont m_noteFont;
     int m_weekStart = 0;
     MarkHatch m_hatch;

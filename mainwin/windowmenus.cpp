@@ -182,13 +182,7 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
                 d->window->showMaximized();
         });
 
-    // The icon is made when a tray is there, and made again whenever one
-    // appears later: a panel that starts after the calendar, or restarts.
     d->title = QApplication::applicationDisplayName();
-    d->hosts = new platform::TrayHosts(this);
-    connect(d->hosts, &platform::TrayHosts::appeared, this, [this] { makeTrayIcon(); });
-    if (d->hosts->present())
-        makeTrayIcon();
 
     // Application-wide, so the children of the face (created later as well)
     // and their children all lead to the one menu.
@@ -196,6 +190,18 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
 }
 
 WindowMenus::~WindowMenus() = default;
+
+// The icon is made when a tray is there, and made again whenever one
+// appears later: a panel that starts after the calendar, or restarts.
+void WindowMenus::startTray()
+{
+    if (d->hosts)
+        return;
+    d->hosts = new platform::TrayHosts(this);
+    connect(d->hosts, &platform::TrayHosts::appeared, this, [this] { makeTrayIcon(); });
+    if (d->hosts->present())
+        makeTrayIcon();
+}
 
 void WindowMenus::CheckMenuItem(unsigned id, bool checked)
 {

@@ -44,10 +44,16 @@ enum : unsigned {
 class WindowMenus : public QObject {
     Q_OBJECT
 public:
-    // Builds both menus for mainWindow (its context menu, and the tray icon
-    // where the desktop has a tray). The standard commands act on mainWindow.
+    // Builds both menus for mainWindow (its context menu, and the tray
+    // icon's). The standard commands act on mainWindow.
     explicit WindowMenus(QWidget *mainWindow);
     ~WindowMenus() override;
+
+    // From now on the tray icon is shown where the desktop has a tray, and
+    // again whenever one appears. Called once the window's first frame is
+    // out, since asking for the trays costs X and D-Bus round trips the
+    // frame does not need; later calls do nothing.
+    void startTray();
 
     // Sets the check mark of command id in both menus. This is the only way a
     // mark changes: choosing "Message Beep" or "Show Today" leaves it as it

@@ -68,6 +68,7 @@ struct X11::Impl : public QAbstractNativeEventFilter {
     xcb_screen_t *screen = nullptr;
     int screenNumber = 0;
     QHash<QByteArray, uint32_t> atoms;
+    QHash<QByteArray, xcb_intern_atom_cookie_t> asked; // sent, the answer not yet read
 
     bool filtering = false;
     bool rootWatched = false;
@@ -240,10 +241,21 @@ X11::X11(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
         return;
     d->c = c;
     d->screen = chosen;
+    // The atoms a start needs before its first frame (the wallpaper, the
+    // compositor, the frame and the window manager's) and soon after it (the
+    // tray), asked for at once: one round trip instead of one each.
+    const QByteArray n = QByteArray::number(d->screenNumber);
+    for (const QByteArray &name :
+         {QByteArray("_XROOTPMAP_ID"), QByteArray("ESETROOT_PMAP_ID"), "_NET_WM_CM_S" + n,
+          QByteArray("_NET_FRAME_EXTENTS"), QByteArray("_NET_REQUEST_FRAME_EXTENTS"),
+          QByteArray("_NET_SUPPORTING_WM_CHECK"), QByteArray("_NET_SUPPORTED"), "_NET_SYSTEM_TRAY_S" + n})
+        d->asked.insert(name, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()));
 }
 
 X11::~X11()
 {
+    for (const xcb_intern_atom_cookie_t &cookie : std::as_const(d->asked))
+        xcb_discard_reply(d->c, cookie.sequence);
     if (d->filtering && qApp)
         qApp->removeNativeEventFilter(d.get());
 }
@@ -262,8 +274,12 @@ uint32_t X11::atom(const char *name)
     const auto it = d->atoms.constFind(key);
     if (it != d->atoms.constEnd())
         return *it;
-    Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-        d->c, xcb_intern_atom(d->c, 0, uint16_t(key.size()), key.constData()), nullptr));
+    const auto asked = d->asked.constFind(key);
+    const xcb_intern_atom_cookie_t cookie = asked != d->asked.constEnd()
+                                                ? *asked
+                                                : xcb_intern_atom(d->c, 0, uint16_t(key.size()), key.constData());
+    d->asked.remove(key);
+    Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(d->c, cookie, nullptr));
     const uint32_t a = r ? r->atom : uint32_t(XCB_ATOM_NONE);
     if (a != XCB_ATOM_NONE)
         d->atoms.insert(key, a);

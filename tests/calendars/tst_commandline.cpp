@@ -2,10 +2,15 @@
 // The calendar options of the real program, run without a display beside a
 // profile of its own (the program is copied into a temporary folder, where
 // it keeps its ONDREL.INI).
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "servers.h"
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -109,6 +114,81 @@ private slots:
         QCOMPARE(run({"--remove-calendar", "Calendar2"}).status, 0);
         QCOMPARE(run({"--calendars"}).out, QString());
         QVERIFY(!profile().contains("[Calendar"));
+    }
+
+    // What --calendars tells of each source's updates is kept between runs:
+    // a 304 refreshes the last update, and a failure is told in words until
+    // an update works again.
+    void stateBetweenRuns()
+    {
+        testservers::FeedServer server;
+        QVERIFY(server.start());
+        const QString url = server.url(QStringLiteral("/feed.ics"));
+        QCOMPARE(run({"--add-calendar", url, "--name", "通知"}).status, 0);
+
+        // The copy made long ago, as the state file tells it.
+        const QString cache = m_dir.filePath(QStringLiteral("cache/ondrel"));
+        QString statePath;
+        for (const QString &name : QDir(cache).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile f(cache + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            if (QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String("url")).toString() == url)
+                statePath = f.fileName();
+        }
+        QVERIFY(!statePath.isEmpty());
+        const auto state = [&] {
+            QFile f(statePath);
+            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+        };
+        QJsonObject old = state();
+        old.insert(QLatin1String("updated"), QStringLiteral("2020-01-01T00:00:00Z"));
+        {
+            QFile f(statePath);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QJsonDocument(old).toJson());
+        }
+        const auto line = [&](const QString &calendar) {
+            for (const QString &l : run({"--calendars"}).out.split(QLatin1Char('\n')))
+                if (l.startsWith(calendar + QLatin1Char('\t')))
+                    return l;
+            return QString();
+        };
+        QVERIFY(line(QStringLiteral("Calendar1")).endsWith(QStringLiteral("\tupdated 2020-01-01 09:00")));
+
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        Run r = run({"--events", "2025-01-10"});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QStringLiteral("2025-01-10\t10:00-11:00\t通知\tFeed event\n"));
+        QVERIFY(server.requests().contains(QStringLiteral("GET /feed.ics \"v1\" -"))); // answered 304
+        const QDateTime refreshed = QDateTime::fromString(state().value(QLatin1String("updated")).toString(), Qt::ISODate);
+        QVERIFY2(refreshed >= before, qPrintable(refreshed.toString(Qt::ISODate)));
+        QVERIFY(!line(QStringLiteral("Calendar1")).contains(QLatin1String("2020-01-01")));
+
+        // A source that never worked, beside it.
+        {
+            QFile ini(m_dir.filePath(QStringLiteral("ONDREL.INI")));
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write(("[Calendar2]\r\nName=broken\r\nUrl=" + server.url(QStringLiteral("/broken")) + "\r\n").toUtf8());
+        }
+        r = run({"--events", "2025-01-10"});
+        QCOMPARE(r.err, QStringLiteral("ondrel: broken: サーバーのエラーです（HTTP 500）\n"));
+        QVERIFY(line(QStringLiteral("Calendar2")).endsWith(
+            QStringLiteral("\tnever updated; last update failed: サーバーのエラーです（HTTP 500）")));
+        QVERIFY(!line(QStringLiteral("Calendar1")).contains(QLatin1String("failed")));
+
+        // The server gone: the copy stays, with what went wrong beside its last update.
+        server.stop();
+        r = run({"--events", "2025-01-10"});
+        QVERIFY(r.err.contains(QStringLiteral("ondrel: 通知: サーバーに接続できません; its last copy is shown\n")));
+        QCOMPARE(r.out, QStringLiteral("2025-01-10\t10:00-11:00\t通知\tFeed event\n"));
+        const QString first = line(QStringLiteral("Calendar1"));
+        QVERIFY2(first.contains(QStringLiteral("\tupdated ")) && first.endsWith(QStringLiteral("; last update failed: サーバーに接続できません")),
+                 qPrintable(first));
+        QVERIFY(line(QStringLiteral("Calendar2")).endsWith(QStringLiteral("; last update failed: サーバーに接続できません")));
+
+        QCOMPARE(run({"--remove-calendar", "通知"}).status, 0);
+        QCOMPARE(run({"--remove-calendar", "broken"}).status, 0);
+        QVERIFY(!QFile::exists(statePath));
     }
 
     void errors_data()

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     long instances = 0;
     feed->expand(from, to, [&](const Instance &in) {
         ++instances;
-        check(in.summary && in.alarms, "an instance without its texts", text);
+        check(in.summary.size() <= text.size(), "a summary longer than the feed", text);
         check(in.end >= in.start, "an instance that ends before it starts", text);
         for (const DayPart &p : daysOf(in, from, to)) {
             check(p.day >= from && p.day <= to, "a day outside the range asked", text);
@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     EventTable table;
     fillTable(*feed, {"c", 0x123456, 1, 1}, from, to, table);
     table.sort();
-    for (const auto &[day, events] : table.days()) {
+    for (const int day : table.days()) {
         check(day >= from && day <= to, "a table day outside the range", text);
+        const std::vector<DayEvent> events = table.eventsOn(day);
         for (std::size_t i = 1; i < events.size(); ++i)
             check(!dayEventBefore(events[i], events[i - 1]), "a day's events out of order", text);
     }

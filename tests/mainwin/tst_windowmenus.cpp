@@ -64,6 +64,7 @@ struct Face {
         layout->addWidget(frame);
         window.setGeometry(100, 100, 300, 220);
         menus = std::make_unique<WindowMenus>(&window);
+        menus->startTray();
     }
 
     bool show(int timeoutMs = 5000)

@@ -9,7 +9,9 @@ install keeps it in the user's configuration directory.
 Run as: python3 check_install.py BUILD_DIR SOURCE_DIR"""
 
 import os
+import re
 import shutil
+import socket
 import stat
 import subprocess
 import sys
@@ -26,6 +28,7 @@ NOBODY = 65534
 
 def expected_files():
     files = {"bin/ondrel",
+             "lib/ondrel/modules/ondrel-net.so",
              "share/applications/%s.desktop" % APP_ID,
              "share/metainfo/%s.metainfo.xml" % APP_ID,
              "share/ondrel/autostart/%s.desktop" % APP_ID,
@@ -71,6 +74,23 @@ def check_tree(t, root, source, label):
     build_paths = [l for l in out.splitlines() if ("RPATH" in l or "RUNPATH" in l)]
     t.check(code == 0 and not build_paths,
             "%s: no run path (the build tree, $ORIGIN)%s" % (label, "" if not build_paths else ": " + build_paths[0]))
+    # Qt Network and libsecret come with the network module, opened at the first request.
+    needed = re.findall(r"\(NEEDED\).*\[(.*)\]", out)
+    linked = [n for n in needed if n.startswith(("libQt6Network", "libsecret"))]
+    t.check(not linked, "%s: the program itself links neither Qt Network nor libsecret%s"
+            % (label, "" if not linked else ": " + ", ".join(linked)))
+    # A request to a closed port: the installed program finds its module and says why it failed.
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    work = tempfile.mkdtemp(prefix="ondrel-net-")
+    try:
+        env = {"PATH": "/usr/bin:/bin", "HOME": work, "LANG": "C.UTF-8", "XDG_CONFIG_HOME": work}
+        code, out, err = run([program, "--add-calendar", "http://127.0.0.1:%d/feed.ics" % port], env=env)
+        t.check(code != 0 and "サーバーに接続できません" in err,
+                "%s: a request goes out through the installed network module (%s)" % (label, err.strip()[:120]))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def start_and_find_profile(t, program, home, user, display, label):
