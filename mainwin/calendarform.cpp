@@ -29,6 +29,7 @@
 #include "mainwin/clocklabel.h"
 #include "mainwin/dayface.h"
 #include "mainwin/keyboard.h"
+#include "mainwin/labeltext.h"
 #include "mainwin/placement.h"
 #include "mainwin/windowmenus.h"
 #include "platform/color.h"
@@ -56,7 +57,7 @@ QString Utf8(const std::string &s) { return QString::fromUtf8(s.data(), qsizetyp
 
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, const QFont &font)
 {
-    auto *label = new QLabel(caption, parent);
+    auto *label = new TPlainLabel(caption, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(false); // transparent: text only, the wallpaper shows

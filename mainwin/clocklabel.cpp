@@ -13,6 +13,8 @@
 #include <utility>
 #include <cmath>
 
+#include "mainwin/labeltext.h"
+
 namespace ondrel {
 
 namespace {
@@ -158,7 +160,8 @@ void TClockLabel::paintEvent(QPaintEvent *event)
     const QTextLine line = laid.layout->lineAt(0);
     const QRect dirty = event->rect();
     if (dirty.contains(rect())) {
-        line.draw(&painter, laid.origin);
+        // drawText's pixels, glyph by glyph where that is cheaper (a resize).
+        DrawLabelText(painter, laid.rect, Qt::AlignCenter | Qt::TextForceLeftToRight, m_text);
         return;
     }
     const QRectF reach = QRectF(dirty).adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);

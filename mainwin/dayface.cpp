@@ -13,6 +13,7 @@
 #include "core/calendar.h"
 #include "calendars/eventmarkers.h"
 #include "mainwin/dayfaceaccessible.h"
+#include "mainwin/labeltext.h"
 #include "mainwin/paintratio.h"
 #include "platform/color.h"
 #include "platform/hinttiming.h"
@@ -460,7 +461,7 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell, bool blinkPaint)
     painter.translate(origin);
     painter.setClipRect(inside);
     painter.setPen(platform::ToQColor(cell.color));
-    painter.drawText(inside, kNumberFlags, cell.caption);
+    DrawLabelText(painter, inside, kNumberFlags, cell.caption);
     painter.setClipping(false);
     painter.translate(-origin);
     drawEventMarkers(painter, cell);
@@ -518,7 +519,7 @@ void TDayFace::drawNote(QPainter &painter, const Cell &cell)
     painter.translate(cell.noteArea.topLeft());
     painter.setClipRect(inside);
     painter.setPen(platform::ToQColor(cell.noteColor));
-    painter.drawText(inside, kNumberFlags, cell.note);
+    DrawLabelText(painter, inside, kNumberFlags, cell.note);
     painter.restore();
 }
 
