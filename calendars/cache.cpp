@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -239,6 +240,35 @@ bool SaveCacheState(const SourceConfig &s, const QDateTime &lastUpdate, const QS
         o.insert(QLatin1String("updated"), lastUpdate.toUTC().toString(Qt::ISODate));
     putError(o, lastError);
     return writeFile(stem + QStringLiteral(".json"), QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void DropObjectTexts(CachedSource &cached)
+{
+    for (CachedCalendar &cal : cached.calendars)
+        for (DavObject &o : cal.objects)
+            o.data = QByteArray();
+}
+
+void FillObjectTexts(const SourceConfig &s, CachedSource &cached)
+{
+    bool missing = false;
+    for (const CachedCalendar &cal : cached.calendars)
+        for (const DavObject &o : cal.objects)
+            missing = missing || o.data.isEmpty();
+    if (!missing)
+        return;
+    const auto old = LoadCache(s);
+    if (!old)
+        return;
+    QHash<QString, const DavObject *> byUrl;
+    for (const CachedCalendar &cal : old->calendars)
+        for (const DavObject &o : cal.objects)
+            byUrl.insert(o.url.toString(), &o);
+    for (CachedCalendar &cal : cached.calendars)
+        for (DavObject &o : cal.objects)
+            if (o.data.isEmpty())
+                if (const DavObject *kept = byUrl.value(o.url.toString()); kept && kept->etag == o.etag)
+                    o.data = kept->data;
 }
 
 void RemoveCache(const SourceConfig &s)

@@ -27,6 +27,9 @@ struct CachedCalendar {
     QList<DavObject> objects;
 };
 
+// An account's object texts are let go in memory once read (their data
+// left empty, url and etag kept): the cache file has them, and
+// FillObjectTexts takes them from there when the feed is read again.
 struct CachedSource {
     QDateTime lastUpdate;          // of the last fetch that worked
     QString lastError;             // in words, of a fetch that failed since; empty: none
@@ -60,6 +63,13 @@ std::optional<CacheState> LoadCacheState(const SourceConfig &source);
 // state, its copy left as it is. false when it could not be written.
 bool SaveCacheState(const SourceConfig &source, const QDateTime &lastUpdate, const QString &lastError);
 void RemoveCache(const SourceConfig &source);
+
+// Empties the data of every object of cached's calendars.
+void DropObjectTexts(CachedSource &cached);
+// Gives each object of cached without data the data of the cache file's
+// object with the same url and etag (left empty when there is none). Call it
+// in the order of the cache's writes, so that the file is the one last written.
+void FillObjectTexts(const SourceConfig &source, CachedSource &cached);
 
 // The text a source's feed is read from: the feed itself, or an account's
 // calendar objects one after another.

@@ -341,14 +341,15 @@ struct CalendarService::Impl {
                     continue;
                 }
                 Loaded l{c.number, c.url, *cached, nullptr, {}};
-                if (c.caldav())
+                if (c.caldav()) {
                     for (const CachedCalendar &cal : cached->calendars) {
                         auto f = Feed::parse(FeedText(cal, c.entriesCalendar).toStdString());
                         if (options.warm)
                             Warm(*f);
                         l.feeds[cal.url.toString()] = f;
                     }
-                else {
+                    DropObjectTexts(l.cached);
+                } else {
                     l.feed = Feed::parse(cached->text.toStdString());
                     if (options.warm)
                         Warm(*l.feed);
@@ -520,14 +521,17 @@ struct CalendarService::Impl {
         }
         const SourceConfig config = s.config;
         const CachedSource cached = out.cached;
-        pool.start([this, number, url, config, cached, shown] {
+        // An account's texts kept only in its cache file are read back from it,
+        // so its reading goes in the order of the cache's writes.
+        (config.caldav() ? writes : pool).start([this, number, url, config, cached, shown] {
             auto result = std::make_shared<CachedSource>(cached);
             result->lastError.clear();
             std::shared_ptr<const Feed> feed;
             auto feeds = std::make_shared<std::map<QString, std::shared_ptr<const Feed>>>();
             if (config.caldav()) {
+                FillObjectTexts(config, *result);
                 int skipped = 0;
-                for (const CachedCalendar &cal : cached.calendars) {
+                for (const CachedCalendar &cal : result->calendars) {
                     auto f = Feed::parse(FeedText(cal, config.entriesCalendar).toStdString());
                     if (options.warm)
                         Warm(*f);
@@ -541,8 +545,13 @@ struct CalendarService::Impl {
                     Warm(*feed);
                 result->skipped = feed->skipped();
             }
-            // The text goes with the write, which keeps it only until it is on disk.
-            writes.start([config, copy = *result] { SaveCache(config, copy); });
+            if (config.caldav()) {
+                SaveCache(config, *result); // on the writes' thread already
+                DropObjectTexts(*result);
+            } else {
+                // The text goes with the write, which keeps it only until it is on disk.
+                writes.start([config, copy = *result] { SaveCache(config, copy); });
+            }
             result->text.clear();
             ReturnFreedMemory();
             QMetaObject::invokeMethod(q, [this, number, url, result, feed, feeds, shown] {

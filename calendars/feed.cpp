@@ -126,8 +126,9 @@ int64_t keyOf(const Rule &r, const icaltimetype &next)
     return at.key();
 }
 
-// Appends to out the keys of the rule's instances from lo to hi (exclusive), sorted.
-void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::vector<int64_t> &out);
+// Appends to out the keys of the rule's instances from lo to hi (exclusive),
+// sorted: all of them, or at least the first limit.
+void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::size_t limit, std::vector<int64_t> &out);
 
 icalrecur_iterator *iteratorFor(const Rule &r)
 {
@@ -195,12 +196,20 @@ const std::vector<int32_t> *chunk(const Rule &r, int64_t c)
     return &(r.chunks[c] = std::move(keys));
 }
 
-void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::vector<int64_t> &out)
+void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::size_t limit, std::vector<int64_t> &out)
 {
     if (r.rrule.empty() || hi <= lo)
         return;
+    // No instance comes before DTSTART (a day's margin for a zone's fold), so
+    // the stretches before it are not asked for: an event that lasts for
+    // centuries would otherwise start an iterator for each of them.
+    lo = std::max(lo, r.dtstart.key() - kDay);
+    if (hi <= lo)
+        return;
     const std::size_t before = out.size();
     for (int64_t c = floorDiv(lo, kChunk); !r.fromStartOnly && c <= floorDiv(hi - 1, kChunk); ++c) {
+        if (out.size() - before >= limit)
+            return;
         const std::vector<int32_t> *keys = chunk(r, c);
         if (!keys)
             break;
@@ -744,7 +753,8 @@ void Feed::expand(int fromDay, int toDay, const std::function<void(const Instanc
             int shown = 0;
             if (!r.rrule.empty()) {
                 keys.clear();
-                ruleKeys(r, kLo, kHi, keys);
+                // Enough keys for the most that are shown, were every EXDATE among them.
+                ruleKeys(r, kLo, kHi, std::size_t(kMaxInstancesPerEvent) + r.excluded.size(), keys);
                 for (int64_t key : keys) {
                     if (shown >= kMaxInstancesPerEvent)
                         break;

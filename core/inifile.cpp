@@ -326,16 +326,15 @@ std::vector<std::optional<std::string_view>> lookupMany(std::string_view text,
                                                         Charset cs)
 {
     std::vector<std::optional<std::string_view>> out(keys.size());
+    section = trim(section);
+    Line line;
+    if (!findSection(text, section, line, cs))
+        return out; // as most months of a profile are: no key to look at
     std::vector<std::string_view> wanted;
     wanted.reserve(keys.size());
     for (const std::string &k : keys)
         wanted.push_back(trim(k));
     std::size_t missing = keys.size();
-    section = trim(section);
-
-    Line line;
-    if (!findSection(text, section, line, cs))
-        return out;
     LineScanner lines(text, line.next);
     while (missing > 0 && lines.next(line)) {
         const Parsed p = parseLine(text, line, cs);

@@ -149,34 +149,33 @@ std::optional<std::string> EditProfile(const ProfileText &text, const std::vecto
 
 int32_t MemoryProfileStore::getInt(std::string_view section, std::string_view key, int32_t def)
 {
-    return ProfileIntIn(ProfileText(m_text), section, key, def);
+    return ProfileIntIn(m_parsed, section, key, def);
 }
 
 std::string MemoryProfileStore::getString(std::string_view section, std::string_view key,
                                           std::string_view def, std::size_t size)
 {
-    return ProfileStringIn(ProfileText(m_text), section, key, def, size);
+    return ProfileStringIn(m_parsed, section, key, def, size);
 }
 
 std::vector<std::string> MemoryProfileStore::getStrings(std::string_view section,
                                                         const std::vector<std::string> &keys,
                                                         std::string_view def, std::size_t size)
 {
-    return ProfileStringsIn(ProfileText(m_text), section, keys, def, size);
+    return ProfileStringsIn(m_parsed, section, keys, def, size);
 }
 
 bool MemoryProfileStore::write(std::string_view section, std::string_view key,
                                std::optional<std::string_view> value)
 {
     std::size_t refused = 0;
-    const ProfileText text(m_text);
     const auto edited = EditProfile(
-        text, {{std::string(section), std::string(key), value ? std::optional<std::string>(*value) : std::nullopt}},
+        m_parsed, {{std::string(section), std::string(key), value ? std::optional<std::string>(*value) : std::nullopt}},
         &refused);
     if (refused > 0)
         return false;
     if (edited)
-        m_text = text.encode(*edited);
+        setText(m_parsed.encode(*edited));
     ++m_writes;
     return true;
 }
@@ -184,12 +183,11 @@ bool MemoryProfileStore::write(std::string_view section, std::string_view key,
 bool MemoryProfileStore::removeSection(std::string_view section)
 {
     std::size_t refused = 0;
-    const ProfileText text(m_text);
-    const auto edited = EditProfile(text, {{std::string(section), {}, std::nullopt, true}}, &refused);
+    const auto edited = EditProfile(m_parsed, {{std::string(section), {}, std::nullopt, true}}, &refused);
     if (refused > 0)
         return false;
     if (edited)
-        m_text = text.encode(*edited);
+        setText(m_parsed.encode(*edited));
     ++m_writes;
     return true;
 }

@@ -111,7 +111,19 @@ std::optional<std::string> EditProfile(const ProfileText &text,
 // A store over the bytes of a file in memory, for tests and for reading a file once.
 class MemoryProfileStore : public ProfileStore {
 public:
-    explicit MemoryProfileStore(std::string text = {}) : m_text(std::move(text)) {}
+    explicit MemoryProfileStore(std::string text = {}) : m_text(std::move(text)), m_parsed(m_text) {}
+    // m_parsed views m_text: a copy reads its own bytes.
+    MemoryProfileStore(const MemoryProfileStore &other)
+        : ProfileStore(other), m_text(other.m_text), m_parsed(m_text), m_writes(other.m_writes)
+    {
+    }
+    MemoryProfileStore &operator=(const MemoryProfileStore &other)
+    {
+        ProfileStore::operator=(other);
+        setText(other.m_text);
+        m_writes = other.m_writes;
+        return *this;
+    }
     int32_t getInt(std::string_view section, std::string_view key, int32_t def) override;
     std::string getString(std::string_view section, std::string_view key,
                           std::string_view def, std::size_t size = kProfileBufferSize) override;
@@ -124,11 +136,16 @@ public:
     bool removeSection(std::string_view section) override;
 
     const std::string &text() const { return m_text; }
-    void setText(std::string text) { m_text = std::move(text); }
+    void setText(std::string text)
+    {
+        m_text = std::move(text);
+        m_parsed = ProfileText(m_text);
+    }
     int writes() const { return m_writes; } // effective writes, for tests that count them
 
 private:
     std::string m_text;
+    ProfileText m_parsed; // of m_text, made again when it changes: a read decodes nothing
     int m_writes = 0;
 };
 

@@ -234,7 +234,9 @@ std::string fromUtf8(std::string_view utf8, bool *ok)
 
     std::string out;
     out.reserve(utf8.size());
-    CharEncoder encoder;
+    // Opening a converter costs more than converting a comment: each thread
+    // keeps one. It holds no state between characters (each goes in whole).
+    thread_local CharEncoder encoder;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const std::size_t len = utf8SequenceLength(utf8.substr(pos));

@@ -65,6 +65,9 @@ public:
 
     bool hasText() const { return !m_message.panel.empty(); }
     const DayMessage &message() const { return m_message; }
+    // True once the shown window has looked at the pointer (and moved it
+    // if it was in the way): it does so once.
+    bool pointerLookedAt() const { return m_pointerDone; }
 
     QLabel *Panel2 = nullptr;
     QTimer *Timer1 = nullptr;

@@ -51,11 +51,13 @@ std::string StoredValue(const Entry &entry, bool *ok)
 std::vector<Entry> ReadEntries(core::ProfileStore &store, std::vector<std::string> *bad)
 {
     std::vector<Entry> entries;
+    // Every month is asked for 31 days; the days it lacks are not looked at.
+    std::vector<std::string> keys;
+    keys.reserve(31);
+    for (uint16_t d = 1; d <= 31; ++d)
+        keys.push_back(core::IntText(d));
     for (uint16_t m = 1; m <= 12; ++m) {
         const uint16_t count = core::DaysInMonth(kLeapYear, m);
-        std::vector<std::string> keys;
-        for (uint16_t d = 1; d <= count; ++d)
-            keys.push_back(core::IntText(d));
         const std::vector<std::string> values = store.getStrings(core::MonthSection(m), keys, "");
         for (uint16_t d = 1; d <= count; ++d) {
             const std::string &v = values[d - 1];

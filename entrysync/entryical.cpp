@@ -138,6 +138,16 @@ struct ComponentFree {
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
 };
 
+// libical hands out some texts from a ring of buffers it keeps for the
+// thread; a read gives them back when it is done (its results are copies),
+// rather than holding them until the ring comes round.
+struct RingFree {
+    RingFree() = default;
+    RingFree(const RingFree &) = delete;
+    RingFree &operator=(const RingFree &) = delete;
+    ~RingFree() { icalmemory_free_ring(); }
+};
+
 // The deepest BEGIN nesting of text, lines unfolded as the parser unfolds
 // them; libical frees components recursively, so a hostile depth is
 // refused before it parses.
@@ -386,6 +396,7 @@ std::string EventUid(std::string_view text)
     if (text.size() > kMaxCalendarBytes || text.find('\0') != std::string_view::npos
         || nesting(text) > kMaxNesting)
         return {};
+    const RingFree ring; // declared first: goes after the result is made and the tree freed
     icalerror_set_errors_are_fatal(0);
     const std::string copy(text);
     std::unique_ptr<icalcomponent, ComponentFree> root(icalparser_parse_string(copy.c_str()));
@@ -414,6 +425,7 @@ ReadResult ReadCalendar(std::string_view text)
         out.error = "components nested too deeply";
         return out;
     }
+    const RingFree ring;
     // libical's default is to abort on an error; a file is never worth that.
     icalerror_set_errors_are_fatal(0);
     const std::string copy(text);

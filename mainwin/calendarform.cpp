@@ -26,6 +26,7 @@
 #include "dialogs/syncdialog.h"
 #include "entrysync/syncservice.h"
 #include "mainwin/background.h"
+#include "mainwin/clocklabel.h"
 #include "mainwin/dayface.h"
 #include "mainwin/keyboard.h"
 #include "mainwin/placement.h"
@@ -196,7 +197,9 @@ void TCalendarForm::createResourceControls()
     datewaku = MakeFrame(this, QStringLiteral("datewaku"));
     timewaku = MakeFrame(this, QStringLiteral("timewaku"));
     datep = MakeLabel(this, QStringLiteral("datep"), QString::fromUtf8("1997年05月01日"), PlainFont(-27));
-    timep = MakeLabel(this, QStringLiteral("timep"), QString::fromUtf8("22時59分59秒"), PlainFont(-27));
+    timep = new TClockLabel(QString::fromUtf8("22時59分59秒"), this);
+    timep->setObjectName(QStringLiteral("timep"));
+    timep->setFont(PlainFont(-27));
 
     for (int i : kButtonCreationOrder) {
         auto *button = new QPushButton(QString::fromUtf8(kButtonCaptions[i]), this);
@@ -405,7 +408,7 @@ void TCalendarForm::dayp0DblClick(int cell)
         m_sync->entryChanged(Date.ViewMonth, day16);
 }
 
-void TCalendarForm::setLabelColor(QLabel *label, core::Color &held, core::Color color)
+void TCalendarForm::setLabelColor(QWidget *label, core::Color &held, core::Color color)
 {
     if (held == color)
         return;

@@ -42,6 +42,7 @@ struct Reminder;
 }
 
 class SeeThroughBackground;
+class TClockLabel;
 class TAboutForm;
 class TCalendarsForm;
 class TPasswordForm;
@@ -231,7 +232,7 @@ private:
     void applyDecoration();
     void applyEvents();
     void setApplicationTitle(const QString &title);
-    void setLabelColor(QLabel *label, core::Color &held, core::Color color);
+    void setLabelColor(QWidget *label, core::Color &held, core::Color color);
     void dayMessageClosed();
     void blink(int year, int month);
     int textWidth(int fontHeight, std::string_view sample);
@@ -312,7 +313,7 @@ private:
     core::Color m_timepColor = 0;
 
     QLabel *datep = nullptr;
-    QLabel *timep = nullptr;
+    TClockLabel *timep = nullptr;
     TBigBevel *datewaku = nullptr;
     TBigBevel *timewaku = nullptr;
     std::array<QPushButton *, 5> datebtn{};

@@ -14,6 +14,7 @@
 #include "controls/bigbevel.h"
 #include "core/koyomi.h"
 #include "mainwin/calendarform.h"
+#include "mainwin/clocklabel.h"
 #include "mainwin/dayface.h"
 #include "platform/fonts.h"
 

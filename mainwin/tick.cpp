@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "mainwin/calendarform.h"
+#include "mainwin/clocklabel.h"
 #include "mainwin/dayface.h"
 #include "mainwin/windowmenus.h"
 #include "platform/windowhints.h"

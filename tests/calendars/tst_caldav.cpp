@@ -289,6 +289,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(next.sources().front().lastError.isEmpty() && next.sources().front().lastUpdate.isValid(), 20000);
         QCOMPARE(asked.size(), 1);
         QVERIFY(!next.sources().front().calendars[0].enabled || !next.sources().front().calendars[1].enabled);
+        // The update brought only the deletion: the objects kept come back
+        // from the cache file, since memory keeps none of their texts.
+        next.prepare(QDate(2025, 1, 1), QDate(2025, 1, 31));
+        QTRY_COMPARE_WITH_TIMEOUT(summariesOn(*next.index(), 2025, 1, 10), QStringList{"会議/仕事"}, 20000);
+
+        // And the file written after it still holds them all.
+        CalendarService offline(profile, nullptr, options);
+        offline.start();
+        offline.prepare(QDate(2025, 1, 1), QDate(2025, 1, 31));
+        QTRY_COMPARE_WITH_TIMEOUT(summariesOn(*offline.index(), 2025, 1, 10), QStringList{"会議/仕事"}, 20000);
     }
 
     // A VALARM of a shown event comes due while reminders are on.

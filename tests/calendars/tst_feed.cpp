@@ -188,6 +188,44 @@ private slots:
         QVERIFY(n <= Feed::kMaxInstancesPerEvent);
     }
 
+    // Every instance of a weekly event that lasts two thousand years touches
+    // the page: the first kMaxInstancesPerEvent of them are shown, counted
+    // from its start and past its EXDATEs, none dropped and none doubled.
+    void centuriesLong_data()
+    {
+        QTest::addColumn<int>("excluded"); // weeks 1 to this one after the start are EXDATEs
+        QTest::newRow("no EXDATE") << 0;
+        QTest::newRow("the second and third week left out") << 2;
+        QTest::newRow("more weeks left out than a year holds") << 60;
+    }
+
+    void centuriesLong()
+    {
+        QFETCH(int, excluded);
+        const int startDay = dayNumber(25, 1, 6);
+        QByteArray exdates;
+        for (int week = 1; week <= excluded; ++week) {
+            int y, m, d;
+            dayFromNumber(startDay + 7 * week, &y, &m, &d);
+            exdates += QByteArray("EXDATE:") + QString::asprintf("%04d%02d%02d", y, m, d).toLatin1() + "T100000\r\n";
+        }
+        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:00250106T100000\r\n"
+                                "DTEND:20250706T110000\r\nRRULE:FREQ=WEEKLY\r\n"
+                                + exdates + "SUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const auto feed = Feed::parse(text.toStdString());
+        const int64_t first = int64_t(startDay) * 86400 + 10 * 3600;
+        const int64_t week = 7 * 86400;
+        std::vector<int64_t> starts;
+        feed->expand(dayOf(QStringLiteral("2025-06-01")), dayOf(QStringLiteral("2025-06-30")),
+                     [&](const Instance &in) { starts.push_back(in.start); });
+        std::sort(starts.begin(), starts.end());
+        QCOMPARE(int(starts.size()), Feed::kMaxInstancesPerEvent);
+        QVERIFY(std::adjacent_find(starts.begin(), starts.end()) == starts.end());
+        QCOMPARE(starts[0], first);
+        QCOMPARE(starts[1], first + (excluded + 1) * week);
+        QCOMPARE(starts.back(), first + (Feed::kMaxInstancesPerEvent - 1 + excluded) * week);
+    }
+
     void alarms()
     {
         const QByteArray text =

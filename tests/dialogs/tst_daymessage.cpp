@@ -53,6 +53,7 @@ struct Seen {
     bool onTop = false;
     bool modal = false;
     int timerInterval = 0;
+    int looks = 0; // times the watcher has looked
 };
 
 // Watches for a day message window while ShowDayMessage runs and notes how
@@ -70,6 +71,7 @@ public:
 private:
     void look()
     {
+        ++seen.looks;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *form = qobject_cast<TDayMessageForm *>(w);
             if (!form || !form->isVisible() || form == m_last)
@@ -261,7 +263,12 @@ void TestDayMessage::nothingToShowOpensNoWindow()
     ShowDayMessage(core::FixedClock(at(1997, 5, 1)), file.path,
                    {60000, [&beeps] { ++beeps; }});
     QVERIFY(elapsed.elapsed() < 1000);
-    QTest::qWait(200); // the watcher looks for a while
+    // Nothing was left to open later: no window now, nor after the watcher
+    // has looked twice more (so the events posted so far have run).
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TDayMessageForm *>(w));
+    const int looked = seen.looks;
+    QTRY_VERIFY(seen.looks >= looked + 2);
     QCOMPARE(seen.windows, 0);
     QCOMPARE(beeps, 0);
     QCOMPARE(platform::CursorPos(), inside); // no window, so nothing to get out of the way of
@@ -353,7 +360,10 @@ void TestDayMessage::openReturnsAtOnceAndTellsTheClose()
     QPointer<TDayMessageForm> gone(form);
     QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 3000);
     QTRY_VERIFY(gone.isNull()); // and the window goes
-    QTest::qWait(50);
+    // What its going posted has run by the time a call posted after it runs.
+    bool later = false;
+    QTimer::singleShot(0, [&later] { later = true; });
+    QTRY_VERIFY(later);
     QCOMPARE(closes, 1);
 }
 
@@ -443,10 +453,7 @@ void TestDayMessage::pointerMovedByTheWindow()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QPoint corner(outer.x() + outer.width(), outer.y());
-    if (moved)
-        QTRY_COMPARE(platform::CursorPos(), corner);
-    else
-        QTest::qWait(600);
+    QTRY_VERIFY(form.pointerLookedAt());
     QCOMPARE(platform::CursorPos(), moved ? corner : start);
     form.close();
 }

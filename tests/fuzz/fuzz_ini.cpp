@@ -26,7 +26,6 @@
 #include "core/inifile.h"
 #include "core/profilestore.h"
 #include "core/sjis.h"
-#include "decodedstore.h"
 #include "inioracle.h"
 #include "invariant.h"
 
@@ -50,7 +49,6 @@ const char *const kSections[] = {"Position & Size Seting", "Option Seting", "Mon
 const char *const kKeys[] = {"WinPosX", "fontName", "1", "31", "k", "K", "\x83\x61", "IniCheckFlag"};
 
 using ondrel::fuzz::check;
-using ondrel::fuzz::DecodedStore;
 
 // The oracle's reading of one state of the file, made once per state: the
 // lines view the decoded text, so it stays where it was made.
@@ -122,13 +120,12 @@ int32_t intOf(std::string_view v, int32_t def)
     return static_cast<int32_t>(negative ? 0u - n : n);
 }
 
-// Every probe reads through the store's reads as the oracle reads it, all
-// from one decoded copy of the store's text (parsed: the oracle's reading of it).
-void checkReads(const MemoryProfileStore &store, const Parsed &parsed, const std::vector<Probe> &probes)
+// Every probe reads through the store's reads as the oracle reads it
+// (parsed: the oracle's reading of the store's text).
+void checkReads(MemoryProfileStore &reads, const Parsed &parsed, const std::vector<Probe> &probes)
 {
     const oracle::Decoded &d = parsed.d;
     const auto &lines = parsed.lines;
-    DecodedStore reads(store.text());
     std::vector<std::string> got;
     got.reserve(probes.size());
     for (const Probe &p : probes) {

@@ -16,7 +16,6 @@
 #include "core/profilestore.h"
 #include "core/schedule.h"
 #include "core/sjis.h"
-#include "decodedstore.h"
 #include "invariant.h"
 
 namespace {
@@ -81,11 +80,9 @@ void checkParse(std::string_view v)
 }
 
 // The month's load agrees, day by day, with the values as stored and (with
-// singleReads) with the reads of one day's flags and comment, all made on
-// one decoded copy of the store's text.
-void checkMonth(const MemoryProfileStore &memory, uint16_t month, bool singleReads)
+// singleReads) with the reads of one day's flags and comment.
+void checkMonth(MemoryProfileStore &store, uint16_t month, bool singleReads)
 {
-    ondrel::fuzz::DecodedStore store(memory.text());
     static const MonthSchedule sentinel = [] {
         MonthSchedule s;
         for (std::size_t d = 0; d < s.DayFlags.size(); ++d) {

@@ -116,6 +116,10 @@ inline std::string_view trim(std::string_view s)
 inline std::vector<std::string_view> splitLines(std::string_view text)
 {
     std::vector<std::string_view> out;
+    std::size_t breaks = 1;
+    for (const char c : text)
+        breaks += c == '\r' || c == '\n';
+    out.reserve(breaks);
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
@@ -146,8 +150,10 @@ inline std::size_t lastCloseBracket(std::string_view s, bool cp932 = true)
 inline std::vector<Line> parse(std::string_view text, bool cp932 = true)
 {
     std::vector<Line> out;
+    const std::vector<std::string_view> split = splitLines(text);
+    out.reserve(split.size());
     int section = -1;
-    for (std::string_view bytes : splitLines(text)) {
+    for (std::string_view bytes : split) {
         Line l;
         l.bytes = bytes;
         const std::string_view t = trim(bytes);

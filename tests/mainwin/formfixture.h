@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/profilestore.h"
 #include "mainwin/calendarform.h"
+#include "mainwin/clocklabel.h"
 #include "mainwin/dayface.h"
 #include "platform/color.h"
 
@@ -120,6 +121,7 @@ struct FormFixture {
     }
 
     QLabel *label(const QString &name) const { return form->findChild<QLabel *>(name); }
+    TClockLabel *timeLabel() const { return form->findChild<TClockLabel *>(QStringLiteral("timep")); }
     TDayFace *face() const { return form->dayFace(); }
     DayView day(int n) const { return DayView{face(), n}; }
     void clickDay(int n, Qt::MouseButton button = Qt::LeftButton) const

@@ -147,7 +147,7 @@ void TestAccessible::buttonsDateAndClock()
     QCOMPARE(date->role(), QAccessible::StaticText);
     QCOMPARE(date->text(QAccessible::Name), QStringLiteral("2026年05月15日"));
     QVERIFY(!date->text(QAccessible::Description).isEmpty());
-    QAccessibleInterface *clock = QAccessible::queryAccessibleInterface(f.label(QStringLiteral("timep")));
+    QAccessibleInterface *clock = QAccessible::queryAccessibleInterface(f.timeLabel());
     QCOMPARE(clock->role(), QAccessible::StaticText);
     QCOMPARE(clock->text(QAccessible::Name), QStringLiteral("09時05分07秒"));
     QVERIFY(!clock->text(QAccessible::Description).isEmpty());

@@ -129,7 +129,7 @@ void TestCalendarForm::formResourceControls()
     QCOMPARE(form.windowTitle(), QStringLiteral("Ondrel"));
     QVERIFY(form.findChildren<QScrollBar *>().isEmpty());
     for (const char *name : {"datep", "timep"})
-        QVERIFY(!f.label(QString::fromLatin1(name))->autoFillBackground());
+        QVERIFY(!form.findChild<QWidget *>(QString::fromLatin1(name))->autoFillBackground());
     const QStringList captions = {QStringLiteral("前年"), QStringLiteral("前月"), QStringLiteral("現在"),
                                   QStringLiteral("次月"), QStringLiteral("次年")};
     for (int i = 0; i < 5; ++i)
@@ -210,7 +210,7 @@ void TestCalendarForm::nowButtonReturnsToToday()
     QCOMPARE(int(form.Date.ViewYear), 2024);
     QCOMPARE(int(form.Date.ViewMonth), 5);
     QCOMPARE(f.label(QStringLiteral("datep"))->text(), QStringLiteral("2024年05月16日"));
-    QCOMPARE(f.label(QStringLiteral("timep"))->text(), QStringLiteral("09時05分04秒"));
+    QCOMPARE(f.timeLabel()->text(), QStringLiteral("09時05分04秒"));
     QCOMPARE(form.TodayCell, 3 + 15); // 1 May 2024 is a Wednesday
 }
 
@@ -318,7 +318,7 @@ void TestCalendarForm::headerColoursStayFixed()
     QCOMPARE(TextColor(f.day(13)), platform::ToQColor(0x808080));
     QCOMPARE(TextColor(f.day(8)), platform::ToQColor(0x00FFFF));
     QCOMPARE(TextColor(f.label(QStringLiteral("datep"))), platform::ToQColor(0x00FFFF));
-    QCOMPARE(TextColor(f.label(QStringLiteral("timep"))), platform::ToQColor(0x00FFFF));
+    QCOMPARE(TextColor(f.timeLabel()), platform::ToQColor(0x00FFFF));
 }
 
 // Paging leaves the focus on the Sunday header, which must stay a plain

@@ -30,11 +30,13 @@ public:
     {
         if (event->type() == QEvent::Paint) {
             painted.insert(watched->objectName());
+            ++counts[watched->objectName()];
             regions[watched->objectName()] += static_cast<QPaintEvent *>(event)->region();
         }
         return false;
     }
     QSet<QString> painted;
+    QHash<QString, int> counts;
     QHash<QString, QRegion> regions;
 };
 
@@ -74,7 +76,7 @@ void TestTick::firstTickReturnsToTodayWithoutMessage()
     QCOMPARE(form.applicationTitle(), QStringLiteral("[05月15日]Ondrel"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Ondrel"));
     QCOMPARE(f.messages, 0);
-    QCOMPARE(f.label("timep")->text(), QStringLiteral("10時20分31秒"));
+    QCOMPARE(f.timeLabel()->text(), QStringLiteral("10時20分31秒"));
 }
 
 void TestTick::nothingBlinksBeforeTheFirstTick()
@@ -141,7 +143,7 @@ void TestTick::midnightOnAnotherMonth()
     QString timeDuringMessage;
     f.onMessage = [&] {
         monthDuringMessage = form.Date.ViewMonth;
-        timeDuringMessage = f.label("timep")->text();
+        timeDuringMessage = f.timeLabel()->text();
     };
     f.clock.set({2024, 6, 1, 0, 0, 0});
     form.Timer1Timer();
@@ -171,7 +173,7 @@ void TestTick::tickBusyWhileTheMessageIsUp()
         f.clock.set({2024, 7, 4, 0, 0, 2}); // another date while the message is up
         form.Timer1Timer();
         form.Timer1Timer();
-        nestedTime = f.label("timep")->text();
+        nestedTime = f.timeLabel()->text();
         nestedMonth = form.Date.ViewMonth;
         QCOMPARE(form.labelColor(todayCell), colour);
     };
@@ -205,9 +207,9 @@ void TestTick::clockRunsOnItsTimerWhileTheMessageIsUp()
     QCOMPARE(form.TickBusy, 1);
     const core::Color colour = form.labelColor(form.TodayCell);
     f.clock.set({2024, 5, 16, 0, 0, 2});
-    QTRY_COMPARE_WITH_TIMEOUT(f.label("timep")->text(), QStringLiteral("00時00分02秒"), 2500);
+    QTRY_COMPARE_WITH_TIMEOUT(f.timeLabel()->text(), QStringLiteral("00時00分02秒"), 2500);
     f.clock.set({2024, 5, 16, 0, 0, 4});
-    QTRY_COMPARE_WITH_TIMEOUT(f.label("timep")->text(), QStringLiteral("00時00分04秒"), 2500);
+    QTRY_COMPARE_WITH_TIMEOUT(f.timeLabel()->text(), QStringLiteral("00時00分04秒"), 2500);
     QCOMPARE(f.messages, 1);
     QCOMPARE(form.TickBusy, 1);
     QCOMPARE(form.labelColor(form.TodayCell), colour); // no blink while it is up
@@ -226,7 +228,7 @@ void TestTick::timeTextIsTwoDigits()
     TCalendarForm &form = f.create();
     f.clock.set({2024, 5, 15, 9, 5, 4});
     form.Timer1Timer();
-    QCOMPARE(f.label("timep")->text(), QStringLiteral("09時05分04秒"));
+    QCOMPARE(f.timeLabel()->text(), QStringLiteral("09時05分04秒"));
     QCOMPARE(int(form.Date.ClockHour), 9);
     QCOMPARE(int(form.Date.ClockMinute), 5);
     QCOMPARE(int(form.Date.ClockSecond), 4);
@@ -241,7 +243,7 @@ void TestTick::unchangedTimeTextLeavesTheClockFields()
     form.Date.ClockSecond = 59;
     form.Timer1Timer(); // twice within the same second
     QCOMPARE(int(form.Date.ClockSecond), 59);
-    QCOMPARE(f.label("timep")->text(), QStringLiteral("10時20分30秒"));
+    QCOMPARE(f.timeLabel()->text(), QStringLiteral("10時20分30秒"));
     f.clock.set({2024, 5, 15, 10, 20, 31});
     form.Timer1Timer();
     QCOMPARE(int(form.Date.ClockSecond), 31);
@@ -322,20 +324,29 @@ void TestTick::tickDoesNoWorkThatDoesNotChange()
     QTRY_COMPARE(form.size(), larger);
     QCoreApplication::processEvents();
     form.LayoutBusy = 0;
-    QTest::qWait(50);
+    form.repaint(); // what the resize left to paint is painted now, before the recording
 
     const int reads = f.store.reads;
     PaintRecorder recorder;
     for (int second = 31; second < 34; ++second) {
         f.clock.set({2024, 5, 15, 10, 20, second});
+        const int clockPaints = recorder.counts.value(QStringLiteral("timep"));
         form.Timer1Timer();
-        QTest::qWait(30);
+        // Whatever the tick marked is painted with the clock, in one go.
+        QTRY_VERIFY(recorder.counts.value(QStringLiteral("timep")) > clockPaints);
     }
+    // And what it posted has run, with the paints that would have asked for.
+    bool later = false;
+    QTimer::singleShot(0, [&later] { later = true; });
+    QTRY_VERIFY(later);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(f.store.reads, reads);
     QCOMPARE(f.face()->frameRect(41), stale);
     const QSet<QString> allowed = {QStringLiteral("CalendarForm"), QStringLiteral("timep"),
                                    QStringLiteral("timewaku"), QStringLiteral("dayface")};
     QVERIFY2(recorder.painted.contains(QStringLiteral("timep")), "the clock was not repainted");
+    // Of the clock, the seconds' last digit.
+    QVERIFY(recorder.regions.value(QStringLiteral("timep")).boundingRect().width() < f.timeLabel()->width() / 3);
     QVERIFY2(recorder.painted.contains(QStringLiteral("dayface")), "today's number was not repainted");
     const QSet<QString> extra = recorder.painted - allowed;
     QVERIFY2(extra.isEmpty(), qPrintable(QStringList(extra.values()).join(QLatin1Char(' '))));
@@ -343,7 +354,7 @@ void TestTick::tickDoesNoWorkThatDoesNotChange()
     const QRect number = f.face()->numberRect(kTodayCell);
     QCOMPARE(recorder.regions.value(QStringLiteral("dayface")).boundingRect(), number);
     const QRegion under = QRegion(number.translated(f.face()->pos()))
-                          + QRegion(f.label(QStringLiteral("timep"))->geometry());
+                          + QRegion(f.timeLabel()->geometry());
     QCOMPARE(recorder.regions.value(QStringLiteral("CalendarForm")) - under, QRegion());
 }
 

@@ -35,7 +35,8 @@ QImage noise(int w, int h, quint32 seed)
 // gsettings as far as the provider uses it. Each call is logged; "list-recursively
 // S" prints list-S.txt (no file: the schema is unknown), "get S K" prints
 // get-S-K.txt, "monitor S" prints a line each time a file poke-S appears.
-// A file "hang" makes every read sleep; "slow" delays it by 0.3 s.
+// A file "hang" makes every read sleep; "slow" delays it by 0.3 s. A listing
+// logs "done" once it is printed whole.
 const char *kFakeGsettings = R"(#!/bin/sh
 dir=$(dirname "$0")
 echo "$*" >> "$dir/calls.log"
@@ -49,7 +50,7 @@ esac
 if [ -e "$dir/hang" ]; then echo $$ > "$dir/hung.pid"; exec sleep 60; fi
 [ -e "$dir/slow" ] && sleep 0.3
 case "$1" in
-list-recursively) [ -e "$dir/list-$2.txt" ] || { echo "No such schema “$2”" >&2; exit 1; }; cat "$dir/list-$2.txt" ;;
+list-recursively) [ -e "$dir/list-$2.txt" ] || { echo "No such schema “$2”" >&2; exit 1; }; cat "$dir/list-$2.txt"; echo "done $*" >> "$dir/calls.log" ;;
 get) [ -e "$dir/get-$2-$3.txt" ] || exit 1; cat "$dir/get-$2-$3.txt" ;;
 *) exit 1 ;;
 esac
@@ -277,11 +278,15 @@ void TestWallpaperDesktop::changesAreFollowed()
     QVERIFY(w.source.colour() == std::optional<QColor>(QColor(0x40, 0x50, 0x60)));
 
     // A change of a key that alters nothing shown: read, but no repaint.
-    const int reads = desk.calls("list-recursively");
+    // A change of the colour, made once that read is printed, is then told
+    // by itself: the read before it was handled without a word.
+    const int reads = desk.calls("done list-recursively");
     desk.write("poke-" + schema, "");
-    QTRY_COMPARE(desk.calls("list-recursively"), reads + 1);
-    QTest::qWait(200);
-    QCOMPARE(w.told, 2);
+    QTRY_COMPARE(desk.calls("done list-recursively"), reads + 1);
+    desk.gnome(schema, desk.picture("b.png", b), "#708090");
+    desk.write("poke-" + schema, "");
+    QTRY_COMPARE(w.fetch().picture.pixel(0, 0), qRgb(0x70, 0x80, 0x90));
+    QCOMPARE(w.told, 3);
 }
 
 void TestWallpaperDesktop::nothingToShow_data()
@@ -378,9 +383,13 @@ void TestWallpaperDesktop::unknownDesktopReadsNothing()
     desk.gnome("org.gnome.desktop.background", desk.picture("p.png", noise(8, 8, 9)));
     Watched w(desk.options(Family::None));
     QVERIFY(!w.has());
-    QTest::qWait(100);
-    QCOMPARE(desk.calls(""), 0);
+    // A GNOME provider made after it reads and answers; by then anything
+    // the first had put off would have run too.
+    Watched control(desk.options(Family::Gnome));
+    QTRY_COMPARE(control.told, 1);
+    QCOMPARE(desk.calls("list-recursively"), 1);
     QCOMPARE(w.told, 0);
+    QVERIFY(!w.has());
 }
 
 QTEST_GUILESS_MAIN(TestWallpaperDesktop)
