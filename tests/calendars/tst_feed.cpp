@@ -275,6 +275,68 @@ private slots:
         QVERIFY(t.eventsOn(2025, 1, 11).empty());
     }
 
+    // A floating time is the moment it names in the program's zone; one
+    // skipped by a change to summer time is read with the offset before the
+    // change, one that comes twice as its first coming (as mktime does).
+    void floatingMoments_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QDateTime>("utc");
+        QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo") << QByteArray("20250110T090000")
+                               << QDateTime(QDate(2025, 1, 10), QTime(0, 0), Qt::UTC);
+        QTest::newRow("New York in summer") << QByteArray("America/New_York") << QByteArray("20250601T120000")
+                                            << QDateTime(QDate(2025, 6, 1), QTime(16, 0), Qt::UTC);
+        QTest::newRow("New York, skipped hour") << QByteArray("America/New_York") << QByteArray("20250309T023000")
+                                                << QDateTime(QDate(2025, 3, 9), QTime(7, 30), Qt::UTC);
+        QTest::newRow("New York, hour twice") << QByteArray("America/New_York") << QByteArray("20251102T013000")
+                                              << QDateTime(QDate(2025, 11, 2), QTime(5, 30), Qt::UTC);
+        QTest::newRow("Lord Howe, skipped half hour") << QByteArray("Australia/Lord_Howe") << QByteArray("20251005T021500")
+                                                      << QDateTime(QDate(2025, 10, 4), QTime(15, 45), Qt::UTC);
+        QTest::newRow("Lord Howe, half hour twice") << QByteArray("Australia/Lord_Howe") << QByteArray("20250406T014500")
+                                                    << QDateTime(QDate(2025, 4, 5), QTime(14, 45), Qt::UTC);
+    }
+
+    void floatingMoments()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(QByteArray, start);
+        QFETCH(QDateTime, utc);
+        setZone(tz);
+        const auto feed = Feed::parse("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:f\r\nDTSTART:" + start.toStdString()
+                                      + "\r\nDURATION:PT1H\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        std::vector<int64_t> starts;
+        const int d = dayNumber(start.left(4).toInt(), start.mid(4, 2).toInt(), start.mid(6, 2).toInt());
+        feed->expand(d - 1, d + 1, [&](const Instance &in) { starts.push_back(in.startUtc); });
+        QCOMPARE(starts, std::vector<int64_t>{utc.toSecsSinceEpoch()});
+    }
+
+    // A snapshot shares a range with another only where both hold the very same month tables.
+    void sharedMonths()
+    {
+        const auto table = [](const char *summary) {
+            auto t = std::make_shared<EventTable>();
+            t->add(dayNumber(2025, 1, 10), {summary, "c", 0, 1, false, 600, 660, 1});
+            t->sort();
+            return std::shared_ptr<const EventTable>(t);
+        };
+        const auto january = table("a"), february = table("b");
+        MonthTables before, after, changed;
+        before.add(MonthTables::monthKey(2025, 1), january);
+        before.add(MonthTables::monthKey(2025, 2), february);
+        after.add(MonthTables::monthKey(2025, 1), january);
+        after.add(MonthTables::monthKey(2025, 2), february);
+        after.add(MonthTables::monthKey(2025, 3), table("c"));
+        changed.add(MonthTables::monthKey(2025, 1), table("a"));
+        const int jan1 = dayNumber(2025, 1, 1), jan31 = dayNumber(2025, 1, 31), feb28 = dayNumber(2025, 2, 28);
+        QVERIFY(after.sameDays(before, jan1, jan31));
+        QVERIFY(after.sameDays(before, jan1, feb28));
+        QVERIFY(!after.sameDays(before, jan1, dayNumber(2025, 3, 1)));  // March is new
+        QVERIFY(!changed.sameDays(before, jan1, jan31));                 // the same events, but worked out again
+        QVERIFY(changed.sameDays(before, dayNumber(2025, 4, 1), dayNumber(2025, 4, 30))); // neither has April
+        QVERIFY(!january->sameDays(*january, jan1, jan31));              // a single table does not know
+    }
+
     void dayNumbers()
     {
         for (int n : {-719468, -1, 0, 1, 19000, 20147, 2932896}) {
