@@ -170,18 +170,28 @@ private slots:
     {
         QTest::addColumn<QByteArray>("rule");
         QTest::addColumn<QString>("start");
-        QTest::newRow("every second, for ever") << QByteArray("FREQ=SECONDLY") << "20250101T000000Z";
-        QTest::newRow("every minute from 1970 with a huge COUNT") << QByteArray("FREQ=MINUTELY;COUNT=2000000000") << "19700101T000000Z";
-        QTest::newRow("a date that never comes") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << "20250101T000000Z";
-        QTest::newRow("yearly from year 1") << QByteArray("FREQ=YEARLY") << "00010101T000000Z";
+        QTest::addColumn<QString>("end"); // empty: none
+        QTest::newRow("every second, for ever") << QByteArray("FREQ=SECONDLY") << "20250101T000000Z" << "";
+        QTest::newRow("every minute from 1970 with a huge COUNT") << QByteArray("FREQ=MINUTELY;COUNT=2000000000") << "19700101T000000Z" << "";
+        QTest::newRow("a date that never comes") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << "20250101T000000Z" << "";
+        // Each stretch of the seven centuries it lasts would make libical
+        // search its years again.
+        QTest::newRow("a date that never comes, lasting centuries")
+            << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << ";VALUE=DATE:13120114" << ";VALUE=DATE:20240301";
+        QTest::newRow("yearly from year 1") << QByteArray("FREQ=YEARLY") << "00010101T000000Z" << "";
     }
 
     void boundedExpansion()
     {
         QFETCH(QByteArray, rule);
         QFETCH(QString, start);
-        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:" + start.toLatin1()
-                                + "\r\nRRULE:" + rule + "\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        QFETCH(QString, end);
+        const QByteArray property = [](const QString &value) {
+            return value.startsWith(QLatin1Char(';')) ? value.toLatin1() : ":" + value.toLatin1();
+        }(start);
+        const QByteArray dtend = end.isEmpty() ? QByteArray() : "DTEND" + end.toLatin1() + "\r\n";
+        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART" + property + "\r\n" + dtend
+                                + "RRULE:" + rule + "\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
         const auto feed = Feed::parse(text.toStdString());
         int n = 0;
         feed->expand(dayOf(QStringLiteral("2025-06-01")), dayOf(QStringLiteral("2025-06-30")), [&](const Instance &) { ++n; });
