@@ -110,6 +110,13 @@ struct Rule {
     // change asks for the same stretches again. Guarded by icalMutex().
     mutable std::map<int64_t, std::vector<int32_t>> chunks; // keys less the stretch's start
     mutable bool fromStartOnly = false;     // a COUNT rule: only iterable from DTSTART
+    // Keys where an iterator went on past its stretch and found none (the
+    // gap before a rare instance, or the rest of time after the last one),
+    // so that a rule that seldom or never matches, as 30 February, is not
+    // given an iterator for every stretch it spans: each costs a search of
+    // ICU-stepped years.
+    mutable int64_t emptyFrom = 0, emptyTo = 0;
+    mutable bool noIterator = false; // libical read the rule but makes no iterator of it (after the same search)
     mutable std::vector<int64_t> all;       // its instances then, from DTSTART
     mutable bool allDone = false;
 };
@@ -163,6 +170,7 @@ const std::vector<int32_t> *chunk(const Rule &r, int64_t c)
     const int64_t from = c * kChunk, to = from + kChunk;
     std::vector<int32_t> keys;
     icalrecur_iterator *it = iteratorFor(r);
+    r.noIterator = !it;
     if (it) {
         if (r.dtstart.key() < from) {
             icaltimetype start;
@@ -179,11 +187,17 @@ const std::vector<int32_t> *chunk(const Rule &r, int64_t c)
         }
         for (int steps = 0; steps < Feed::kMaxSteps && keys.size() < std::size_t(Feed::kMaxInstancesPerEvent); ++steps) {
             const icaltimetype next = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(next) || !plausible(next))
+            if (icaltime_is_null_time(next) || !plausible(next)) {
+                r.emptyFrom = to;
+                r.emptyTo = INT64_MAX;
                 break;
+            }
             const int64_t key = keyOf(r, next);
-            if (key >= to)
+            if (key >= to) {
+                r.emptyFrom = to;
+                r.emptyTo = key;
                 break;
+            }
             if (key >= from)
                 keys.push_back(int32_t(key - from));
         }
@@ -208,12 +222,18 @@ void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::size_t limit, std::vec
         return;
     const std::size_t before = out.size();
     for (int64_t c = floorDiv(lo, kChunk); !r.fromStartOnly && c <= floorDiv(hi - 1, kChunk); ++c) {
-        if (out.size() - before >= limit)
+        if (out.size() - before >= limit || r.noIterator)
             return;
+        const int64_t base = c * kChunk;
+        if (base >= r.emptyFrom && base + kChunk <= r.emptyTo && !r.chunks.count(c)) {
+            if (r.emptyTo == INT64_MAX)
+                return;
+            c = floorDiv(r.emptyTo, kChunk) - 1; // the stretch of the next instance comes next
+            continue;
+        }
         const std::vector<int32_t> *keys = chunk(r, c);
         if (!keys)
             break;
-        const int64_t base = c * kChunk;
         for (auto k = std::lower_bound(keys->begin(), keys->end(), std::clamp<int64_t>(lo - base, 0, kChunk));
              k != keys->end() && base + *k < hi; ++k)
             out.push_back(base + *k);
