@@ -9,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
 #include <QString>
 
 #include <cstdio>
@@ -36,7 +34,6 @@
 #include "dialogs/daymessage.h"
 #include "mainwin/calendarform.h"
 #include "mainwin/dayface.h"
-#include "mainwin/labeltext.h"
 #include "platform/fonts.h"
 #include "platform/profilefile.h"
 
@@ -363,28 +360,6 @@ BENCHMARK(BM_Relayout_QFontMetrics)
     ->Args({600, 450})
     ->Args({1280, 800})
     ->Unit(benchmark::kMicrosecond);
-
-// The date as the window draws it around 1920 x 1080 (119 pixels, filled
-// as outlines): drawText's one path for the line (arg 0) against the
-// label's glyph by glyph (arg 1), the same pixels.
-void BM_DrawDate(benchmark::State &state)
-{
-    QImage image(960, 140, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::darkBlue);
-    QPainter painter(&image);
-    painter.setFont(platform::MakeFont(platform::ResolveFamily(QString::fromUtf8(core::kDefaultFontName)), -119));
-    painter.setPen(Qt::green);
-    const QString date = QString::fromUtf8("2027年01月03日");
-    const QRect place(0, 0, 955, 130);
-    const int flags = Qt::AlignCenter | Qt::TextForceLeftToRight;
-    for (auto _ : state) {
-        if (state.range(0) == 0)
-            painter.drawText(place, flags, date);
-        else
-            DrawLabelText(painter, place, flags, date);
-    }
-}
-BENCHMARK(BM_DrawDate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A label too narrow for any height: all 51 tries.
 void BM_FitFontHeight_AllTries(benchmark::State &state)

@@ -29,7 +29,6 @@
 #include "mainwin/clocklabel.h"
 #include "mainwin/dayface.h"
 #include "mainwin/keyboard.h"
-#include "mainwin/labeltext.h"
 #include "mainwin/placement.h"
 #include "mainwin/windowmenus.h"
 #include "platform/color.h"
@@ -57,7 +56,7 @@ QString Utf8(const std::string &s) { return QString::fromUtf8(s.data(), qsizetyp
 
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, const QFont &font)
 {
-    auto *label = new TPlainLabel(caption, parent);
+    auto *label = new QLabel(caption, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(false); // transparent: text only, the wallpaper shows

@@ -13,8 +13,6 @@
 #include <utility>
 #include <cmath>
 
-#include "mainwin/labeltext.h"
-
 namespace ondrel {
 
 namespace {
@@ -160,8 +158,7 @@ void TClockLabel::paintEvent(QPaintEvent *event)
     const QTextLine line = laid.layout->lineAt(0);
     const QRect dirty = event->rect();
     if (dirty.contains(rect())) {
-        // drawText's pixels, glyph by glyph where that is cheaper (a resize).
-        DrawLabelText(painter, laid.rect, Qt::AlignCenter | Qt::TextForceLeftToRight, m_text);
+        line.draw(&painter, laid.origin);
         return;
     }
     const QRectF reach = QRectF(dirty).adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);

@@ -13,7 +13,6 @@
 #include "core/calendar.h"
 #include "calendars/eventmarkers.h"
 #include "mainwin/dayfaceaccessible.h"
-#include "mainwin/labeltext.h"
 #include "mainwin/paintratio.h"
 #include "platform/color.h"
 #include "platform/hinttiming.h"
@@ -461,7 +460,7 @@ void TDayFace::drawCell(QPainter &painter, const Cell &cell, bool blinkPaint)
     painter.translate(origin);
     painter.setClipRect(inside);
     painter.setPen(platform::ToQColor(cell.color));
-    DrawLabelText(painter, inside, kNumberFlags, cell.caption);
+    painter.drawText(inside, kNumberFlags, cell.caption);
     painter.setClipping(false);
     painter.translate(-origin);
     drawEventMarkers(painter, cell);
@@ -519,7 +518,7 @@ void TDayFace::drawNote(QPainter &painter, const Cell &cell)
     painter.translate(cell.noteArea.topLeft());
     painter.setClipRect(inside);
     painter.setPen(platform::ToQColor(cell.noteColor));
-    DrawLabelText(painter, inside, kNumberFlags, cell.note);
+    painter.drawText(inside, kNumberFlags, cell.note);
     painter.restore();
 }
 
