@@ -109,6 +109,8 @@ struct Rule {
     // kept: libical's iterator is slow (it steps an ICU calendar), and a page
     // change asks for the same stretches again. Guarded by icalMutex().
     mutable std::map<int64_t, std::vector<int32_t>> chunks; // keys less the stretch's start
+    mutable int64_t lastChunk = INT64_MAX;  // the iterator ended in this stretch: none after it
+    mutable std::vector<int32_t> partial;   // a stretch cut short by a call's steps, not kept
     mutable bool fromStartOnly = false;     // a COUNT rule: only iterable from DTSTART
     mutable std::vector<int64_t> all;       // its instances then, from DTSTART
     mutable bool allDone = false;
@@ -156,11 +158,18 @@ void computeAll(const Rule &r)
     r.all.shrink_to_fit();
 }
 
-const std::vector<int32_t> *chunk(const Rule &r, int64_t c)
+// The keys of stretch c, worked out in at most budget steps of the rule
+// (which it takes from budget); null when none are left, or when the rule
+// can only be stepped from DTSTART.
+const std::vector<int32_t> *chunk(const Rule &r, int64_t c, int &budget)
 {
     if (auto found = r.chunks.find(c); found != r.chunks.end())
         return &found->second;
+    if (budget <= 0)
+        return nullptr;
     const int64_t from = c * kChunk, to = from + kChunk;
+    const int most = std::min(Feed::kMaxSteps, budget);
+    bool cut = false;
     std::vector<int32_t> keys;
     icalrecur_iterator *it = iteratorFor(r);
     if (it) {
@@ -177,19 +186,33 @@ const std::vector<int32_t> *chunk(const Rule &r, int64_t c)
                 return nullptr;
             }
         }
-        for (int steps = 0; steps < Feed::kMaxSteps && keys.size() < std::size_t(Feed::kMaxInstancesPerEvent); ++steps) {
-            const icaltimetype next = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(next) || !plausible(next))
+        int steps = 0;
+        for (; keys.size() < std::size_t(Feed::kMaxInstancesPerEvent); ++steps) {
+            if (steps == most) {
+                cut = most < Feed::kMaxSteps; // the call's steps ran out, not the stretch's
                 break;
+            }
+            const icaltimetype next = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(next) || !plausible(next)) {
+                r.lastChunk = std::min(r.lastChunk, c); // later stretches hold nothing
+                break;
+            }
             const int64_t key = keyOf(r, next);
             if (key >= to)
                 break;
             if (key >= from)
                 keys.push_back(int32_t(key - from));
         }
+        budget -= steps;
         icalrecur_iterator_free(it);
+    } else {
+        r.lastChunk = std::min(r.lastChunk, c); // a rule libical can't step gives nothing anywhere
     }
     std::sort(keys.begin(), keys.end());
+    if (cut) {
+        r.partial = std::move(keys);
+        return &r.partial;
+    }
     keys.shrink_to_fit();
     if (r.chunks.size() >= kMaxChunks)
         r.chunks.clear();
@@ -207,10 +230,12 @@ void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::size_t limit, std::vec
     if (hi <= lo)
         return;
     const std::size_t before = out.size();
-    for (int64_t c = floorDiv(lo, kChunk); !r.fromStartOnly && c <= floorDiv(hi - 1, kChunk); ++c) {
+    int budget = Feed::kMaxSteps; // for the whole call, however many stretches it spans
+    for (int64_t c = floorDiv(lo, kChunk); !r.fromStartOnly && c <= floorDiv(hi - 1, kChunk) && c <= r.lastChunk;
+         ++c) {
         if (out.size() - before >= limit)
             return;
-        const std::vector<int32_t> *keys = chunk(r, c);
+        const std::vector<int32_t> *keys = chunk(r, c, budget);
         if (!keys)
             break;
         const int64_t base = c * kChunk;

@@ -170,17 +170,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("rule");
         QTest::addColumn<QString>("start");
-        QTest::newRow("every second, for ever") << QByteArray("FREQ=SECONDLY") << "20250101T000000Z";
-        QTest::newRow("every minute from 1970 with a huge COUNT") << QByteArray("FREQ=MINUTELY;COUNT=2000000000") << "19700101T000000Z";
-        QTest::newRow("a date that never comes") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << "20250101T000000Z";
-        QTest::newRow("yearly from year 1") << QByteArray("FREQ=YEARLY") << "00010101T000000Z";
+        QTest::addColumn<QString>("end"); // "": none
+        QTest::newRow("every second, for ever") << QByteArray("FREQ=SECONDLY") << "20250101T000000Z" << "";
+        QTest::newRow("every minute from 1970 with a huge COUNT") << QByteArray("FREQ=MINUTELY;COUNT=2000000000") << "19700101T000000Z" << "";
+        QTest::newRow("a date that never comes") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << "20250101T000000Z" << "";
+        QTest::newRow("yearly from year 1") << QByteArray("FREQ=YEARLY") << "00010101T000000Z" << "";
+        // Each instance would reach the page: the rule is looked at over a
+        // thousand years, a stretch at a time, within the same bound.
+        QTest::newRow("a date that never comes, each lasting a thousand years")
+            << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << "10120114" << "20240301";
     }
 
     void boundedExpansion()
     {
         QFETCH(QByteArray, rule);
         QFETCH(QString, start);
-        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:" + start.toLatin1()
+        QFETCH(QString, end);
+        const QByteArray date = start.contains(QLatin1Char('T')) ? "" : ";VALUE=DATE";
+        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART" + date + ":" + start.toLatin1()
+                                + (end.isEmpty() ? QByteArray() : "\r\nDTEND" + date + ":" + end.toLatin1())
                                 + "\r\nRRULE:" + rule + "\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
         const auto feed = Feed::parse(text.toStdString());
         int n = 0;
