@@ -82,17 +82,19 @@ def cpu_of(pid):
 
 
 def page_changes(r, env, count):
-    """CPU of count page changes (Page Down), sent to the focused window."""
+    """CPU of count page changes (Page Down), sent to the focused window: from
+    the clock ticks of utime + stime (which keep the time of threads that
+    ended, but count in 10 ms steps) and from the live threads' nanoseconds."""
     subprocess.run(["xdotool", "windowactivate", "--sync", r.window], env=env, check=False,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
-    before, _, _ = cpu_of(r.pid)
+    before = benchrun.read_proc(r.pid)
     for _ in range(count):
         subprocess.run(["xdotool", "key", "--window", r.window, "Next"], env=env, check=False)
         time.sleep(0.15)
     time.sleep(1.0)
-    after, _, _ = cpu_of(r.pid)
-    return (after - before) / count
+    after = benchrun.read_proc(r.pid)
+    return (after["stat_ms"] - before["stat_ms"]) / count, (after["cpu_ms"] - before["cpu_ms"]) / count
 
 
 def measure(helper, variant, display, env, idle_s, pages):
@@ -104,9 +106,9 @@ def measure(helper, variant, display, env, idle_s, pages):
         c0, s0, _ = cpu_of(r.pid)
         time.sleep(idle_s)
         c1, s1, _ = cpu_of(r.pid)
-        page = page_changes(r, env, pages)
+        page, page_ns = page_changes(r, env, pages)
         return {"first_paint_ms": r.first_paint_ms, "rss_kb": rss, "rss_anon_kb": anon, "idle_cpu_ms": c1 - c0,
-                "idle_switches": s1 - s0, "page_cpu_ms": page}
+                "idle_switches": s1 - s0, "page_cpu_ms": page, "page_run_ms": page_ns}
     finally:
         r.stop()
 
@@ -209,6 +211,8 @@ def main():
         print(f"  first paint            {fp_w:8.1f} ms   none {fp_o:8.1f} ms   ratio {fp_w / fp_o:5.3f}   target <= 1.05")
         print(f"  CPU per page change    {m('with', 'page_cpu_ms'):8.2f} ms   none {m('without', 'page_cpu_ms'):8.2f} ms"
               f"   more {m('with', 'page_cpu_ms') - m('without', 'page_cpu_ms'):5.2f} ms   target <= 2 ms more")
+        print(f"    by the threads' ns   {m('with', 'page_run_ms'):8.2f} ms   none {m('without', 'page_run_ms'):8.2f} ms"
+              f"   more {m('with', 'page_run_ms') - m('without', 'page_run_ms'):5.2f} ms")
         print(f"  idle CPU ({args.idle:g} s)        {m('with', 'idle_cpu_ms'):8.1f} ms   none {m('without', 'idle_cpu_ms'):8.1f} ms"
               f"   target unchanged")
         print(f"  idle wake-ups          {m('with', 'idle_switches'):8.0f}      none {m('without', 'idle_switches'):8.0f}"

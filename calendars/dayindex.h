@@ -64,6 +64,12 @@ void dayFromNumber(int number, int *year, int *month, int *day);
 // summary by a view into the feed it came from, which the table keeps.
 class EventTable final : public DayIndex {
 public:
+    EventTable() = default;
+    EventTable(const EventTable &) = delete; // its parts point into its own texts
+    EventTable &operator=(const EventTable &) = delete;
+    EventTable(EventTable &&) = default;     // a deque's move keeps its elements in place
+    EventTable &operator=(EventTable &&) = default;
+
     // Adds one event's part on one day, its texts copied; call sort() when all are in.
     void add(int dayNumber, DayEvent event);
     // The same without copies: calendar from addCalendar(), summary kept

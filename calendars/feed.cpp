@@ -109,9 +109,14 @@ struct Rule {
     // kept: libical's iterator is slow (it steps an ICU calendar), and a page
     // change asks for the same stretches again. Guarded by icalMutex().
     mutable std::map<int64_t, std::vector<int32_t>> chunks; // keys less the stretch's start
-    mutable int64_t lastChunk = INT64_MAX;  // the iterator ended in this stretch: none after it
-    mutable std::vector<int32_t> partial;   // a stretch cut short by a call's steps, not kept
     mutable bool fromStartOnly = false;     // a COUNT rule: only iterable from DTSTART
+    // Keys where an iterator went on past its stretch and found none (the
+    // gap before a rare instance, or the rest of time after the last one),
+    // so that a rule that seldom or never matches, as 30 February, is not
+    // given an iterator for every stretch it spans: each costs a search of
+    // ICU-stepped years.
+    mutable int64_t emptyFrom = 0, emptyTo = 0;
+    mutable bool noIterator = false; // libical read the rule but makes no iterator of it (after the same search)
     mutable std::vector<int64_t> all;       // its instances then, from DTSTART
     mutable bool allDone = false;
 };
@@ -158,20 +163,14 @@ void computeAll(const Rule &r)
     r.all.shrink_to_fit();
 }
 
-// The keys of stretch c, worked out in at most budget steps of the rule
-// (which it takes from budget); null when none are left, or when the rule
-// can only be stepped from DTSTART.
-const std::vector<int32_t> *chunk(const Rule &r, int64_t c, int &budget)
+const std::vector<int32_t> *chunk(const Rule &r, int64_t c)
 {
     if (auto found = r.chunks.find(c); found != r.chunks.end())
         return &found->second;
-    if (budget <= 0)
-        return nullptr;
     const int64_t from = c * kChunk, to = from + kChunk;
-    const int most = std::min(Feed::kMaxSteps, budget);
-    bool cut = false;
     std::vector<int32_t> keys;
     icalrecur_iterator *it = iteratorFor(r);
+    r.noIterator = !it;
     if (it) {
         if (r.dtstart.key() < from) {
             icaltimetype start;
@@ -186,33 +185,25 @@ const std::vector<int32_t> *chunk(const Rule &r, int64_t c, int &budget)
                 return nullptr;
             }
         }
-        int steps = 0;
-        for (; keys.size() < std::size_t(Feed::kMaxInstancesPerEvent); ++steps) {
-            if (steps == most) {
-                cut = most < Feed::kMaxSteps; // the call's steps ran out, not the stretch's
-                break;
-            }
+        for (int steps = 0; steps < Feed::kMaxSteps && keys.size() < std::size_t(Feed::kMaxInstancesPerEvent); ++steps) {
             const icaltimetype next = icalrecur_iterator_next(it);
             if (icaltime_is_null_time(next) || !plausible(next)) {
-                r.lastChunk = std::min(r.lastChunk, c); // later stretches hold nothing
+                r.emptyFrom = to;
+                r.emptyTo = INT64_MAX;
                 break;
             }
             const int64_t key = keyOf(r, next);
-            if (key >= to)
+            if (key >= to) {
+                r.emptyFrom = to;
+                r.emptyTo = key;
                 break;
+            }
             if (key >= from)
                 keys.push_back(int32_t(key - from));
         }
-        budget -= steps;
         icalrecur_iterator_free(it);
-    } else {
-        r.lastChunk = std::min(r.lastChunk, c); // a rule libical can't step gives nothing anywhere
     }
     std::sort(keys.begin(), keys.end());
-    if (cut) {
-        r.partial = std::move(keys);
-        return &r.partial;
-    }
     keys.shrink_to_fit();
     if (r.chunks.size() >= kMaxChunks)
         r.chunks.clear();
@@ -230,15 +221,19 @@ void ruleKeys(const Rule &r, int64_t lo, int64_t hi, std::size_t limit, std::vec
     if (hi <= lo)
         return;
     const std::size_t before = out.size();
-    int budget = Feed::kMaxSteps; // for the whole call, however many stretches it spans
-    for (int64_t c = floorDiv(lo, kChunk); !r.fromStartOnly && c <= floorDiv(hi - 1, kChunk) && c <= r.lastChunk;
-         ++c) {
-        if (out.size() - before >= limit)
+    for (int64_t c = floorDiv(lo, kChunk); !r.fromStartOnly && c <= floorDiv(hi - 1, kChunk); ++c) {
+        if (out.size() - before >= limit || r.noIterator)
             return;
-        const std::vector<int32_t> *keys = chunk(r, c, budget);
+        const int64_t base = c * kChunk;
+        if (base >= r.emptyFrom && base + kChunk <= r.emptyTo && !r.chunks.count(c)) {
+            if (r.emptyTo == INT64_MAX)
+                return;
+            c = floorDiv(r.emptyTo, kChunk) - 1; // the stretch of the next instance comes next
+            continue;
+        }
+        const std::vector<int32_t> *keys = chunk(r, c);
         if (!keys)
             break;
-        const int64_t base = c * kChunk;
         for (auto k = std::lower_bound(keys->begin(), keys->end(), std::clamp<int64_t>(lo - base, 0, kChunk));
              k != keys->end() && base + *k < hi; ++k)
             out.push_back(base + *k);

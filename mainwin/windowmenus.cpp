@@ -119,6 +119,7 @@ struct WindowMenus::Impl {
     platform::TrayHosts *hosts = nullptr;
     QString title;
     std::map<unsigned, bool> checked;
+    std::map<unsigned, bool> markable; // checked at some time: its items keep room for the mark
     std::map<unsigned, std::vector<QAction *>> items; // id -> its item in each menu
 
     QAction *restore[2] = {};
@@ -130,15 +131,30 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
     : QObject(mainWindow), d(std::make_unique<Impl>())
 {
     d->window = mainWindow;
-    d->mainMenu = std::make_unique<QMenu>();
-    d->appMenu = std::make_unique<QMenu>();
-    d->mainMenu->setObjectName(QStringLiteral("mainMenu"));
-    d->appMenu->setObjectName(QStringLiteral("appMenu"));
     for (const Appended &a : kAppended)
         if (a.id != 0)
             d->checked[a.id] = false;
     for (const Appended &a : kDesktopToggles)
         d->checked[a.id] = false;
+
+    // The menus themselves are made when first needed (a context menu, the
+    // tray icon): the first frame has no use for them.
+    d->title = QApplication::applicationDisplayName();
+
+    // Application-wide, so the children of the face (created later as well)
+    // and their children all lead to the one menu.
+    qApp->installEventFilter(this);
+}
+
+// Both menus, built once.
+void WindowMenus::build()
+{
+    if (d->mainMenu)
+        return;
+    d->mainMenu = std::make_unique<QMenu>();
+    d->appMenu = std::make_unique<QMenu>();
+    d->mainMenu->setObjectName(QStringLiteral("mainMenu"));
+    d->appMenu->setObjectName(QStringLiteral("appMenu"));
 
     QMenu *menus[2] = {d->mainMenu.get(), d->appMenu.get()};
     for (int m = 0; m < 2; ++m) {
@@ -182,11 +198,6 @@ WindowMenus::WindowMenus(QWidget *mainWindow)
                 d->window->showMaximized();
         });
 
-    d->title = QApplication::applicationDisplayName();
-
-    // Application-wide, so the children of the face (created later as well)
-    // and their children all lead to the one menu.
-    qApp->installEventFilter(this);
 }
 
 WindowMenus::~WindowMenus() = default;
@@ -205,11 +216,12 @@ void WindowMenus::startTray()
 
 void WindowMenus::CheckMenuItem(unsigned id, bool checked)
 {
-    const auto it = d->items.find(id);
-    if (it == d->items.end())
+    const auto known = d->checked.find(id);
+    if (known == d->checked.end())
         return;
-    d->checked[id] = checked;
-    for (QAction *act : it->second) {
+    known->second = checked;
+    d->markable[id] = d->markable[id] || checked;
+    for (QAction *act : d->items[id]) {
         // Any appended item may carry a mark; the toggles always show room for one.
         act->setCheckable(act->isCheckable() || checked);
         act->setChecked(checked);
@@ -233,7 +245,7 @@ void WindowMenus::addItem(QMenu *menu, unsigned id, const char *text)
 {
     QAction *act = menu->addAction(QString::fromUtf8(text));
     act->setData(id);
-    if (isToggle(id))
+    if (isToggle(id) || d->markable[id])
         act->setCheckable(true);
     act->setChecked(d->checked[id]);
     d->items[id].push_back(act);
@@ -254,7 +266,7 @@ void WindowMenus::makeTrayIcon()
     delete d->tray;
     d->tray = new QSystemTrayIcon(this);
     d->tray->setObjectName(QStringLiteral("trayIcon"));
-    d->tray->setContextMenu(d->appMenu.get());
+    d->tray->setContextMenu(appMenu());
     d->tray->setToolTip(d->title);
     updateTrayIcon();
     connect(d->tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
@@ -265,8 +277,17 @@ void WindowMenus::makeTrayIcon()
     emit trayIconChanged();
 }
 
-QMenu *WindowMenus::mainMenu() const { return d->mainMenu.get(); }
-QMenu *WindowMenus::appMenu() const { return d->appMenu.get(); }
+QMenu *WindowMenus::mainMenu() const
+{
+    const_cast<WindowMenus *>(this)->build();
+    return d->mainMenu.get();
+}
+
+QMenu *WindowMenus::appMenu() const
+{
+    const_cast<WindowMenus *>(this)->build();
+    return d->appMenu.get();
+}
 QSystemTrayIcon *WindowMenus::trayIcon() const { return d->tray; }
 
 bool WindowMenus::eventFilter(QObject *watched, QEvent *event)
@@ -284,7 +305,7 @@ bool WindowMenus::eventFilter(QObject *watched, QEvent *event)
     switch (type) {
     case QEvent::ContextMenu: {
         auto *ce = static_cast<QContextMenuEvent *>(event);
-        d->mainMenu->popup(ce->globalPos());
+        mainMenu()->popup(ce->globalPos());
         ce->accept();
         return true;
     }
@@ -293,7 +314,7 @@ bool WindowMenus::eventFilter(QObject *watched, QEvent *event)
         if (!isMenuKey(ke))
             return false;
         // At the focused control, where Qt puts a keyboard request too.
-        d->mainMenu->popup(w->mapToGlobal(w->rect().center()));
+        mainMenu()->popup(w->mapToGlobal(w->rect().center()));
         ke->accept();
         return true;
     }

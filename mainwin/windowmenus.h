@@ -88,6 +88,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void build();
     void addItem(QMenu *menu, unsigned id, const char *text);
     void makeTrayIcon();
     void updateStandardItems(int menuIndex);

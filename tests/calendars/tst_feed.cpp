@@ -170,15 +170,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("rule");
         QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("end"); // "": none
+        QTest::addColumn<QString>("end"); // empty: none
         QTest::newRow("every second, for ever") << QByteArray("FREQ=SECONDLY") << "20250101T000000Z" << "";
         QTest::newRow("every minute from 1970 with a huge COUNT") << QByteArray("FREQ=MINUTELY;COUNT=2000000000") << "19700101T000000Z" << "";
         QTest::newRow("a date that never comes") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << "20250101T000000Z" << "";
+        // Each stretch of the seven centuries it lasts would make libical
+        // search its years again.
+        QTest::newRow("a date that never comes, lasting centuries")
+            << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << ";VALUE=DATE:13120114" << ";VALUE=DATE:20240301";
         QTest::newRow("yearly from year 1") << QByteArray("FREQ=YEARLY") << "00010101T000000Z" << "";
-        // Each instance would reach the page: the rule is looked at over a
-        // thousand years, a stretch at a time, within the same bound.
-        QTest::newRow("a date that never comes, each lasting a thousand years")
-            << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << "10120114" << "20240301";
     }
 
     void boundedExpansion()
@@ -186,10 +186,12 @@ private slots:
         QFETCH(QByteArray, rule);
         QFETCH(QString, start);
         QFETCH(QString, end);
-        const QByteArray date = start.contains(QLatin1Char('T')) ? "" : ";VALUE=DATE";
-        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART" + date + ":" + start.toLatin1()
-                                + (end.isEmpty() ? QByteArray() : "\r\nDTEND" + date + ":" + end.toLatin1())
-                                + "\r\nRRULE:" + rule + "\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const QByteArray property = [](const QString &value) {
+            return value.startsWith(QLatin1Char(';')) ? value.toLatin1() : ":" + value.toLatin1();
+        }(start);
+        const QByteArray dtend = end.isEmpty() ? QByteArray() : "DTEND" + end.toLatin1() + "\r\n";
+        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART" + property + "\r\n" + dtend
+                                + "RRULE:" + rule + "\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
         const auto feed = Feed::parse(text.toStdString());
         int n = 0;
         feed->expand(dayOf(QStringLiteral("2025-06-01")), dayOf(QStringLiteral("2025-06-30")), [&](const Instance &) { ++n; });
@@ -271,6 +273,68 @@ private slots:
             order << QString::fromStdString(e.summary);
         QCOMPARE(order, (QStringList{"trip", "z", "a", "b", "late"}));
         QVERIFY(t.eventsOn(2025, 1, 11).empty());
+    }
+
+    // A floating time is the moment it names in the program's zone; one
+    // skipped by a change to summer time is read with the offset before the
+    // change, one that comes twice as its first coming (as mktime does).
+    void floatingMoments_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QDateTime>("utc");
+        QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo") << QByteArray("20250110T090000")
+                               << QDateTime(QDate(2025, 1, 10), QTime(0, 0), Qt::UTC);
+        QTest::newRow("New York in summer") << QByteArray("America/New_York") << QByteArray("20250601T120000")
+                                            << QDateTime(QDate(2025, 6, 1), QTime(16, 0), Qt::UTC);
+        QTest::newRow("New York, skipped hour") << QByteArray("America/New_York") << QByteArray("20250309T023000")
+                                                << QDateTime(QDate(2025, 3, 9), QTime(7, 30), Qt::UTC);
+        QTest::newRow("New York, hour twice") << QByteArray("America/New_York") << QByteArray("20251102T013000")
+                                              << QDateTime(QDate(2025, 11, 2), QTime(5, 30), Qt::UTC);
+        QTest::newRow("Lord Howe, skipped half hour") << QByteArray("Australia/Lord_Howe") << QByteArray("20251005T021500")
+                                                      << QDateTime(QDate(2025, 10, 4), QTime(15, 45), Qt::UTC);
+        QTest::newRow("Lord Howe, half hour twice") << QByteArray("Australia/Lord_Howe") << QByteArray("20250406T014500")
+                                                    << QDateTime(QDate(2025, 4, 5), QTime(14, 45), Qt::UTC);
+    }
+
+    void floatingMoments()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(QByteArray, start);
+        QFETCH(QDateTime, utc);
+        setZone(tz);
+        const auto feed = Feed::parse("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:f\r\nDTSTART:" + start.toStdString()
+                                      + "\r\nDURATION:PT1H\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        std::vector<int64_t> starts;
+        const int d = dayNumber(start.left(4).toInt(), start.mid(4, 2).toInt(), start.mid(6, 2).toInt());
+        feed->expand(d - 1, d + 1, [&](const Instance &in) { starts.push_back(in.startUtc); });
+        QCOMPARE(starts, std::vector<int64_t>{utc.toSecsSinceEpoch()});
+    }
+
+    // A snapshot shares a range with another only where both hold the very same month tables.
+    void sharedMonths()
+    {
+        const auto table = [](const char *summary) {
+            auto t = std::make_shared<EventTable>();
+            t->add(dayNumber(2025, 1, 10), {summary, "c", 0, 1, false, 600, 660, 1});
+            t->sort();
+            return std::shared_ptr<const EventTable>(t);
+        };
+        const auto january = table("a"), february = table("b");
+        MonthTables before, after, changed;
+        before.add(MonthTables::monthKey(2025, 1), january);
+        before.add(MonthTables::monthKey(2025, 2), february);
+        after.add(MonthTables::monthKey(2025, 1), january);
+        after.add(MonthTables::monthKey(2025, 2), february);
+        after.add(MonthTables::monthKey(2025, 3), table("c"));
+        changed.add(MonthTables::monthKey(2025, 1), table("a"));
+        const int jan1 = dayNumber(2025, 1, 1), jan31 = dayNumber(2025, 1, 31), feb28 = dayNumber(2025, 2, 28);
+        QVERIFY(after.sameDays(before, jan1, jan31));
+        QVERIFY(after.sameDays(before, jan1, feb28));
+        QVERIFY(!after.sameDays(before, jan1, dayNumber(2025, 3, 1)));  // March is new
+        QVERIFY(!changed.sameDays(before, jan1, jan31));                 // the same events, but worked out again
+        QVERIFY(changed.sameDays(before, dayNumber(2025, 4, 1), dayNumber(2025, 4, 30))); // neither has April
+        QVERIFY(!january->sameDays(*january, jan1, jan31));              // a single table does not know
     }
 
     void dayNumbers()
