@@ -146,6 +146,19 @@ icalrecur_iterator *iteratorFor(const Rule &r)
 
 bool plausible(const icaltimetype &t);
 
+// Whether a rule steps by seconds or minutes through a filter of months or
+// days of the year: libical then steps every second or minute between two
+// matches inside one call, which for 29 February each second is years of
+// them. No calendar program writes such a rule; it is read as a broken one
+// (its first instance alone).
+bool tooSparse(const icalrecurrencetype &rule)
+{
+    if (rule.freq != ICAL_SECONDLY_RECURRENCE && rule.freq != ICAL_MINUTELY_RECURRENCE)
+        return false;
+    const auto has = [](const short *by) { return by[0] != ICAL_RECURRENCE_ARRAY_MAX; };
+    return has(rule.by_month) || has(rule.by_month_day) || has(rule.by_year_day) || has(rule.by_week_no);
+}
+
 void computeAll(const Rule &r)
 {
     r.allDone = true;
@@ -500,7 +513,7 @@ private:
             Rule r;
             if (rp) {
                 const icalrecurrencetype rule = icalproperty_get_rrule(rp);
-                if (rule.freq != ICAL_NO_RECURRENCE) {
+                if (rule.freq != ICAL_NO_RECURRENCE && !tooSparse(rule)) {
                     char *text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype *>(&rule));
                     if (text) {
                         r.rrule = text;

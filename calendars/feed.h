@@ -70,7 +70,9 @@ public:
     // Calls f for each shown instance that touches a local day from fromDay
     // to toDay (day numbers, inclusive), in no particular order. At most
     // kMaxInstancesPerEvent instances of one recurring event, and at most
-    // kMaxSteps steps of its rule, per call.
+    // kMaxSteps steps of its rule, per call. A rule that steps by seconds or
+    // minutes through a filter of months or days of the year is read as a
+    // broken one: its first instance alone.
     void expand(int fromDay, int toDay, const std::function<void(const Instance &)> &f) const;
 
     static constexpr int kMaxInstancesPerEvent = 3000; // an hourly event over four months

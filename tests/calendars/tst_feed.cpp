@@ -146,6 +146,10 @@ private slots:
         QTest::newRow("a broken RRULE keeps the first instance")
             << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:r\r\nDTSTART:20250110T100000Z\r\n"
                           "RRULE:FREQ=SOMETIMES;COUNT=x\r\nSUMMARY:r\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << 1 << 0;
+        QTest::newRow("a rule stepping by seconds through 29 February keeps its first instance")
+            << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nDTSTART:20250110T100000Z\r\n"
+                          "DTEND:20300110T100000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=29;BYHOUR=0;BYMINUTE=0\r\n"
+                          "SUMMARY:s\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << 1 << 0;
         QTest::newRow("an end before the start")
             << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART:20250110T100000Z\r\n"
                           "DTEND:20240110T100000Z\r\nSUMMARY:e\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << 1 << 0;
