@@ -22,16 +22,6 @@ using namespace calendars;
 constexpr int kUpdateWaitMs = 20000;  // the sources' answers, all together
 constexpr int kMaxRangeYears = 10;
 
-CommandLineResult done(int status, std::string out = {}, std::string err = {})
-{
-    CommandLineResult r;
-    r.run = false;
-    r.status = status;
-    r.out = std::move(out);
-    r.err = std::move(err);
-    return r;
-}
-
 // The command line runs before any application object; the service needs an event loop.
 struct Loop {
     int argc = 1;
@@ -60,15 +50,15 @@ CommandLineResult events(const std::vector<std::string> &args)
 {
     int y1, m1, d1, y2, m2, d2;
     if (!ParseIsoDate(args[0], y1, m1, d1))
-        return done(2, {}, "ondrel: " + Quoted(args[0]) + " is not a date (YYYY-MM-DD)\n");
+        return Finished(2, {}, "ondrel: " + Quoted(args[0]) + " is not a date (YYYY-MM-DD)\n");
     const std::string &last = args.size() > 1 ? args[1] : args[0];
     if (!ParseIsoDate(last, y2, m2, d2))
-        return done(2, {}, "ondrel: " + Quoted(last) + " is not a date (YYYY-MM-DD)\n");
+        return Finished(2, {}, "ondrel: " + Quoted(last) + " is not a date (YYYY-MM-DD)\n");
     const QDate from(y1, m1, d1), to(y2, m2, d2);
     if (to < from)
-        return done(2, {}, "ondrel: the range ends before it begins\n");
+        return Finished(2, {}, "ondrel: the range ends before it begins\n");
     if (to > from.addYears(kMaxRangeYears))
-        return done(2, {}, "ondrel: a range of more than 10 years\n");
+        return Finished(2, {}, "ondrel: a range of more than 10 years\n");
 
     Loop loop;
     ServiceOptions options;
@@ -99,7 +89,7 @@ CommandLineResult events(const std::vector<std::string> &args)
             out += '\t' + field(e.calendar) + '\t' + field(e.summary) + '\n';
         }
     }
-    return done(0, out, err);
+    return Finished(0, out, err);
 }
 
 CommandLineResult addCalendar(const std::vector<std::string> &args)
@@ -118,7 +108,7 @@ CommandLineResult addCalendar(const std::vector<std::string> &args)
         else if (w == "--color") {
             const auto rgb = ParseColor(value);
             if (!rgb)
-                return done(2, {}, "ondrel: " + Quoted(value) + " is not a colour (#RRGGBB)\n");
+                return Finished(2, {}, "ondrel: " + Quoted(value) + " is not a colour (#RRGGBB)\n");
             fields.color = QColor::fromRgb(*rgb);
         }
     }
@@ -134,7 +124,7 @@ CommandLineResult addCalendar(const std::vector<std::string> &args)
         });
         QCoreApplication::exec();
         if (!available)
-            return done(1, {}, "ondrel: no Secret Service is running (gnome-keyring, KWallet, KeePassXC), so the "
+            return Finished(1, {}, "ondrel: no Secret Service is running (gnome-keyring, KWallet, KeePassXC), so the "
                                "password could not be stored; start one, or add the calendar in the window, "
                                "which keeps it for the session\n");
         std::string line;
@@ -154,7 +144,7 @@ CommandLineResult addCalendar(const std::vector<std::string> &args)
     });
     QCoreApplication::exec();
     if (!error.isEmpty())
-        return done(1, {}, "ondrel: cannot add " + Quoted(args[0]) + ": " + error.toStdString() + "\n");
+        return Finished(1, {}, "ondrel: cannot add " + Quoted(args[0]) + ": " + error.toStdString() + "\n");
     std::string out;
     for (const SourceInfo &s : service.sources())
         if (s.url == fields.url.trimmed() || s.url == QUrl(fields.url.trimmed()).adjusted(QUrl::RemoveUserInfo).toString()) {
@@ -165,7 +155,7 @@ CommandLineResult addCalendar(const std::vector<std::string> &args)
         }
     if (out.empty())
         out = "added\n";
-    return done(0, out);
+    return Finished(0, out);
 }
 
 CommandLineResult listCalendars(const std::vector<std::string> &)
@@ -188,7 +178,7 @@ CommandLineResult listCalendars(const std::vector<std::string> &)
             out += "  " + field(c.name) + '\t' + field(c.href) + '\t' + FormatColor(c.rgb.value_or(s.rgb)) + '\t'
                    + (c.enabled ? "on" : "off") + '\n';
     }
-    return done(0, out);
+    return Finished(0, out);
 }
 
 CommandLineResult removeCalendar(const std::vector<std::string> &args)
@@ -207,9 +197,9 @@ CommandLineResult removeCalendar(const std::vector<std::string> &args)
                     number = s.number;
     }
     if (number == 0)
-        return done(2, {}, "ondrel: no calendar named " + Quoted(which) + " (see 'ondrel --calendars')\n");
+        return Finished(2, {}, "ondrel: no calendar named " + Quoted(which) + " (see 'ondrel --calendars')\n");
     if (number < 0)
-        return done(2, {}, "ondrel: more than one calendar is named " + Quoted(which)
+        return Finished(2, {}, "ondrel: more than one calendar is named " + Quoted(which)
                                + "; name it as CalendarN (see 'ondrel --calendars')\n");
     Loop loop;
     ServiceOptions options;
@@ -218,7 +208,7 @@ CommandLineResult removeCalendar(const std::vector<std::string> &args)
     CalendarService service(platform::ProfilePath(), nullptr, options);
     service.removeSource(number, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
-    return done(0, "removed Calendar" + std::to_string(number) + "\n");
+    return Finished(0, "removed Calendar" + std::to_string(number) + "\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "app/calendarcommands.h"
 #include "app/entrycommands.h"
@@ -82,6 +83,16 @@ const CommandLineOption *CommandLine::find(std::string_view word) const
         if (word == o.name || (!o.shortName.empty() && word == o.shortName))
             return &o;
     return nullptr;
+}
+
+CommandLineResult Finished(int status, std::string out, std::string err)
+{
+    CommandLineResult r;
+    r.run = false;
+    r.status = status;
+    r.out = std::move(out);
+    r.err = std::move(err);
+    return r;
 }
 
 CommandLineResult CommandLine::error(const std::string &what) const

@@ -28,6 +28,9 @@ struct CommandLineResult {
     std::function<bool(std::FILE *)> stream = {};
 };
 
+// A result that ends the program with status, out and err printed.
+CommandLineResult Finished(int status, std::string out = {}, std::string err = {});
+
 // One option of the program's own.
 struct CommandLineOption {
     std::string name;       // "--help"

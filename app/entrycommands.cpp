@@ -27,16 +27,6 @@ namespace ondrel {
 
 namespace {
 
-CommandLineResult done(int status, std::string out, std::string err = {})
-{
-    CommandLineResult r;
-    r.run = false;
-    r.status = status;
-    r.out = std::move(out);
-    r.err = std::move(err);
-    return r;
-}
-
 std::string why() { return std::strerror(errno); }
 
 // The whole of a file of at most limit bytes; false with error in words otherwise.
@@ -85,14 +75,14 @@ CommandLineResult exportIcs(const std::vector<std::string> &args)
     for (const std::string &day : bad)
         err += "ondrel: " + day + " left out: its flags are not hexadecimal\n";
     if (args.empty())
-        return done(0, text, err);
+        return Finished(0, text, err);
     std::FILE *f = std::fopen(args[0].c_str(), "wb");
     if (!f)
-        return done(1, {}, err + "ondrel: cannot write " + Quoted(args[0]) + ": " + why() + "\n");
+        return Finished(1, {}, err + "ondrel: cannot write " + Quoted(args[0]) + ": " + why() + "\n");
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written)
-        return done(1, {}, err + "ondrel: cannot write " + Quoted(args[0]) + ": " + why() + "\n");
-    return done(0, std::to_string(entries.size()) + " entries written to " + args[0] + "\n", err);
+        return Finished(1, {}, err + "ondrel: cannot write " + Quoted(args[0]) + ": " + why() + "\n");
+    return Finished(0, std::to_string(entries.size()) + " entries written to " + args[0] + "\n", err);
 }
 
 CommandLineResult importIcs(const std::vector<std::string> &args)
@@ -102,13 +92,13 @@ CommandLineResult importIcs(const std::vector<std::string> &args)
         replace |= args[i] == "--replace";
     std::string text, error;
     if (!readFile(args[0], entrysync::kMaxCalendarBytes, text, error))
-        return done(1, {}, "ondrel: " + error + "\n");
+        return Finished(1, {}, "ondrel: " + error + "\n");
     platform::FileProfileStore store(platform::ProfilePath());
     const entrysync::ImportSummary s =
         entrysync::ImportEntries(store, entrysync::ReadCalendar(text), replace);
     if (!s.ok)
-        return done(1, {}, "ondrel: " + args[0] + ": " + entrysync::SummaryText(s));
-    return done(0, entrysync::SummaryText(s));
+        return Finished(1, {}, "ondrel: " + args[0] + ": " + entrysync::SummaryText(s));
+    return Finished(0, entrysync::SummaryText(s));
 }
 
 using Keep = std::vector<std::shared_ptr<QObject>>;
@@ -139,10 +129,10 @@ using Finish = std::function<void(CommandLineResult)>;
 
 CommandLineResult failed(const QString &why)
 {
-    return done(1, {}, "ondrel: " + why.toStdString() + "\n");
+    return Finished(1, {}, "ondrel: " + why.toStdString() + "\n");
 }
 
-// The password the Secret Service keeps for config, or done(failure).
+// The password the Secret Service keeps for config, or Finished(failure).
 void withPassword(calendars::SecretStore &secrets, const entrysync::SyncConfig &config, const Finish &finish,
                   std::function<void(const QString &)> next)
 {
@@ -173,7 +163,7 @@ CommandLineResult syncOnce(const std::vector<std::string> &)
     platform::FileProfileStore store(profile);
     const entrysync::SyncConfig config = entrysync::ReadSyncConfig(store);
     if (config.url.isEmpty())
-        return done(1, {}, "ondrel: no sync is set up (ondrel --sync-setup URL [--user USER])\n");
+        return Finished(1, {}, "ondrel: no sync is set up (ondrel --sync-setup URL [--user USER])\n");
     return withEventLoop([&](Finish finish, Keep &keep) {
         auto secrets = std::make_shared<calendars::SecretStore>();
         auto run = std::make_shared<entrysync::SyncRun>(store, profile);
@@ -184,10 +174,10 @@ CommandLineResult syncOnce(const std::vector<std::string> &)
                 for (const QString &n : o.notes)
                     notes += n.toStdString() + "\n";
                 if (!o.ok) {
-                    finish(done(1, notes, "ondrel: sync: " + o.error.toStdString() + "\n"));
+                    finish(Finished(1, notes, "ondrel: sync: " + o.error.toStdString() + "\n"));
                     return;
                 }
-                finish(done(0, notes + "in step: " + std::to_string(o.sent) + " sent, " + std::to_string(o.removed)
+                finish(Finished(0, notes + "in step: " + std::to_string(o.sent) + " sent, " + std::to_string(o.removed)
                                    + " removed on the server, " + std::to_string(o.received) + " brought in, "
                                    + std::to_string(o.conflicts) + " conflicts\n"));
             });
@@ -203,9 +193,9 @@ CommandLineResult syncSetup(const std::vector<std::string> &args)
             config.user = QString::fromStdString(args[++i]);
     const QUrl url(config.url);
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
-        return done(2, {}, "ondrel: --sync-setup: " + Quoted(args[0]) + " is not an http or https address\n");
+        return Finished(2, {}, "ondrel: --sync-setup: " + Quoted(args[0]) + " is not an http or https address\n");
     if (!url.userInfo().isEmpty())
-        return done(2, {}, "ondrel: --sync-setup: give the user with --user and the password on standard input, not in the address\n");
+        return Finished(2, {}, "ondrel: --sync-setup: give the user with --user and the password on standard input, not in the address\n");
     QString password;
     if (!config.user.isEmpty()) {
         std::string line;
@@ -234,7 +224,7 @@ CommandLineResult syncSetup(const std::vector<std::string> &args)
                     finish(failed(QStringLiteral("--sync-setup: ONDREL.INI could not be written")));
                     return;
                 }
-                finish(done(0, "sync set up with " + config.url.toStdString()
+                finish(Finished(0, "sync set up with " + config.url.toStdString()
                                    + "; it runs when the calendar starts, or now with ondrel --sync\n"));
             };
             if (config.user.isEmpty()) {
@@ -265,22 +255,22 @@ CommandLineResult syncRemove(const std::vector<std::string> &)
     platform::FileProfileStore store(profile);
     const entrysync::SyncConfig config = entrysync::ReadSyncConfig(store);
     if (config.url.isEmpty())
-        return done(0, "no sync was set up\n");
+        return Finished(0, "no sync was set up\n");
     if (!entrysync::WriteSyncConfig(store, {}))
-        return done(1, {}, "ondrel: --sync-remove: ONDREL.INI could not be written\n");
+        return Finished(1, {}, "ondrel: --sync-remove: ONDREL.INI could not be written\n");
     ::unlink(entrysync::StatePath(profile).c_str());
     if (config.user.isEmpty())
-        return done(0, "sync with " + config.url.toStdString() + " removed\n");
+        return Finished(0, "sync with " + config.url.toStdString() + " removed\n");
     return withEventLoop([&](Finish finish, Keep &keep) {
         auto secrets = std::make_shared<calendars::SecretStore>();
         keep = {secrets};
         secrets->check([secrets = secrets.get(), config, finish](bool available) {
             if (!available) {
-                finish(done(0, "sync with " + config.url.toStdString() + " removed\n"));
+                finish(Finished(0, "sync with " + config.url.toStdString() + " removed\n"));
                 return;
             }
             secrets->clear(config.url, config.user, [config, finish](QString error) {
-                finish(done(0, "sync with " + config.url.toStdString() + " removed\n",
+                finish(Finished(0, "sync with " + config.url.toStdString() + " removed\n",
                             error.isEmpty() ? std::string() : "ondrel: the password stays: " + error.toStdString() + "\n"));
             });
         });

@@ -9,6 +9,7 @@
 #include "core/hex.h"
 #include "core/schedule.h"
 #include "core/sjis.h"
+#include "entrysync/hextext.h"
 
 namespace ondrel::entrysync {
 
@@ -32,36 +33,6 @@ std::string trimmed(std::string_view s)
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return std::string(s);
-}
-
-std::string hexText(std::string_view s)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "x";
-    for (const char c : s) {
-        out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(kHex[static_cast<unsigned char>(c) & 0x0F]);
-    }
-    return out;
-}
-
-bool fromHexText(std::string_view s, std::string &out)
-{
-    if (s.empty() || s[0] != 'x' || s.size() % 2 != 1)
-        return false;
-    out.clear();
-    for (std::size_t i = 1; i < s.size(); i += 2) {
-        int v = 0;
-        for (int k = 0; k < 2; ++k) {
-            const char c = s[i + k];
-            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (d < 0)
-                return false;
-            v = v * 16 + d;
-        }
-        out.push_back(static_cast<char>(v));
-    }
-    return true;
 }
 
 std::string utcStamp(std::time_t t)
@@ -310,8 +281,10 @@ void readEvent(icalcomponent *event, ReadResult &out)
     e.entry.flags = flagsOf(event);
     // The exact comment holds while the summary is still the one written
     // with it; a summary edited elsewhere wins.
-    std::string comment = summary, exact;
-    if (fromHexText(xProperty(event, kCommentProperty) ? xProperty(event, kCommentProperty) : "", exact)) {
+    std::string comment = summary;
+    if (const std::optional<std::string> exactText =
+            FromHexText(xProperty(event, kCommentProperty) ? xProperty(event, kCommentProperty) : "")) {
+        const std::string &exact = *exactText;
         const std::string shown = exact.empty() ? PlaceholderSummary(e.entry.flags) : trimmed(replaceLineBreaks(exact));
         if (trimmed(summary) == shown)
             comment = replaceLineBreaks(exact);
@@ -365,7 +338,7 @@ std::string EventText(const Entry &entry, std::time_t stamp, std::time_t modifie
         appendLine(out, "CATEGORIES:" + categories);
     appendLine(out, std::string(kFlagsProperty) + ":" + flags);
     if (empty || blank(entry.comment.front()) || blank(entry.comment.back()))
-        appendLine(out, std::string(kCommentProperty) + ":" + hexText(entry.comment));
+        appendLine(out, std::string(kCommentProperty) + ":" + HexText(entry.comment));
     appendLine(out, "TRANSP:TRANSPARENT");
     appendLine(out, "END:VEVENT");
     return out;

@@ -10,43 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "entrysync/hextext.h"
+
 namespace ondrel::entrysync {
 
 namespace {
 
 constexpr char kMagic[] = "ondrel-sync 1";
-
-std::string hex(std::string_view s)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(s.size() * 2 + 1);
-    out.push_back('x'); // an empty field is still a word
-    for (const char c : s) {
-        out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(kHex[static_cast<unsigned char>(c) & 0x0F]);
-    }
-    return out;
-}
-
-std::optional<std::string> unhex(std::string_view s)
-{
-    if (s.empty() || s[0] != 'x' || s.size() % 2 != 1)
-        return std::nullopt;
-    std::string out;
-    for (std::size_t i = 1; i < s.size(); i += 2) {
-        int v = 0;
-        for (int k = 0; k < 2; ++k) {
-            const char c = s[i + k];
-            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (d < 0)
-                return std::nullopt;
-            v = v * 16 + d;
-        }
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
 
 std::vector<std::string_view> words(std::string_view line)
 {
@@ -98,12 +68,12 @@ std::string parentOf(const std::string &path)
 std::string SerializeState(const SyncState &state)
 {
     std::string out = std::string(kMagic) + "\n";
-    out += "url " + hex(state.url) + "\n";
-    out += "user " + hex(state.user) + "\n";
+    out += "url " + HexText(state.url) + "\n";
+    out += "user " + HexText(state.user) + "\n";
     for (const auto &[uid, e] : state.entries)
-        out += "entry " + hex(uid) + " " + hex(e.value) + " " + hex(e.href) + " " + hex(e.etag) + "\n";
+        out += "entry " + HexText(uid) + " " + HexText(e.value) + " " + HexText(e.href) + " " + HexText(e.etag) + "\n";
     for (const auto &[uid, t] : state.localChanges)
-        out += "changed " + hex(uid) + " " + std::to_string(static_cast<long long>(t)) + "\n";
+        out += "changed " + HexText(uid) + " " + std::to_string(static_cast<long long>(t)) + "\n";
     out += "end\n";
     return out;
 }
@@ -135,7 +105,7 @@ std::optional<SyncState> ParseState(std::string_view text)
         for (std::size_t i = 1; i < w.size(); ++i) {
             if (w[0] == "changed" && i == 2)
                 break;
-            auto v = unhex(w[i]);
+            auto v = FromHexText(w[i]);
             if (!v)
                 return std::nullopt;
             f.push_back(std::move(*v));

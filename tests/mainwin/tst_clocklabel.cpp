@@ -6,36 +6,16 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include "mainwin/clocklabel.h"
+#include "noisewindow.h"
 #include "platform/fonts.h"
 
 using namespace ondrel;
+using test::NoiseWindow;
 
 namespace {
-
-// A window painted with noise, so that every blend of a glyph's edge shows.
-class NoiseWindow : public QWidget {
-public:
-    NoiseWindow()
-    {
-        m_noise = QImage(1600, 500, QImage::Format_RGB32);
-        QRandomGenerator random(26);
-        for (int y = 0; y < m_noise.height(); ++y) {
-            auto *row = reinterpret_cast<quint32 *>(m_noise.scanLine(y));
-            for (int x = 0; x < m_noise.width(); ++x)
-                row[x] = 0xFF000000u | random.generate();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_noise); }
-
-private:
-    QImage m_noise;
-};
 
 QImage Whole(QWidget &w, int ratio)
 {
